@@ -12,6 +12,10 @@
 namespace plexaro {
 namespace {
 
+// A value longer than any address is no target; it also keeps "a += a" repeated from
+// doubling a text without end.
+constexpr size_t kLongestTarget = 16 * 1024;
+
 // The pieces of script the link pages are written with.
 struct Token {
   enum Kind { kName, kString, kPunctuation } kind;
@@ -94,7 +98,8 @@ class ScriptReader {
         if (value) variables_[Text(token.text)] = *value;
       } else if (Punctuation("+=")) {
         std::optional<Text> value = Value();
-        if (value) variables_[Text(token.text)] += *value;
+        Text& variable = variables_[Text(token.text)];
+        if (value && variable.size() + value->size() <= kLongestTarget) variable += *value;
       }
     }
     return std::nullopt;
@@ -124,6 +129,7 @@ class ScriptReader {
       } else {
         return std::nullopt;
       }
+      if (value.size() > kLongestTarget) return std::nullopt;
     } while (Punctuation("+"));
     return value;
   }

@@ -67,6 +67,13 @@ TEST(LinkPageTarget, OnlyLinkAddressesAreLinkPages) {
   }
 }
 
+TEST(LinkPageTarget, ATextDoubledOverAndOverStaysBounded) {
+  std::string script = "<script>var a = 'x';";
+  for (int i = 0; i < 64; ++i) script += "a += a;";
+  script += "location.replace(a)</script>";
+  EXPECT_LE(LinkPageTarget(script, kLink).size(), 17u * 1024);
+}
+
 TEST(FollowLinkPages, FollowsAFewHopsAndStopsOnLoops) {
   std::map<Text, Text> pages = {
       {"http://h/link?url=1", "<script>location.replace('/link?url=2')</script>"},

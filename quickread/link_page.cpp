@@ -1,5 +1,6 @@
 #include "quickread/link_page.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -27,6 +28,12 @@ bool IsNameByte(char c) {
          c == '$' || c == '.';
 }
 
+// Bytes a string's scan steps over at `c`: an escape or a double-byte character is two
+// (the trail byte of a GBK character may be a backslash).
+size_t CharLength(char c) {
+  return c == '\\' || IsLeadByte(static_cast<unsigned char>(c)) ? 2 : 1;
+}
+
 // Cuts a script into names (dotted paths included), quoted strings and single
 // punctuation bytes ("+=" as one); blanks and anything else are dropped.
 std::vector<Token> Tokenize(std::string_view script) {
@@ -39,8 +46,7 @@ std::vector<Token> Tokenize(std::string_view script) {
       tokens.push_back({Token::kName, script.substr(start, i - start)});
     } else if (c == '"' || c == '\'') {
       size_t start = ++i;
-      while (i < script.size() && script[i] != c && script[i] != '\n')
-        i += script[i] == '\\' ? 2 : 1;
+      while (i < script.size() && script[i] != c && script[i] != '\n') i += CharLength(script[i]);
       tokens.push_back({Token::kString, script.substr(start, std::min(i, script.size()) - start)});
       ++i;
     } else if (c == '+' && i + 1 < script.size() && script[i + 1] == '=') {
@@ -60,9 +66,14 @@ std::vector<Token> Tokenize(std::string_view script) {
 Text Unescape(std::string_view text) {
   Text out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) ++i;
-    out += text[i];
+  for (size_t i = 0; i < text.size();) {
+    size_t length = std::min(CharLength(text[i]), text.size() - i);
+    if (text[i] == '\\' && length == 2) {
+      out += text[i + 1];
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += length;
   }
   return out;
 }

@@ -33,6 +33,8 @@ const Case kCases[] = {
     {"assignment to location, joined",
      "<script>var h=\"http://t\"; window.location = h + '/p';</script>", "http://t/p"},
     {"escaped slashes", "<script>location.replace('http:\\/\\/t\\/e')</script>", "http://t/e"},
+    {"a GBK character whose trail byte is a backslash",
+     "<script>location.replace('http://t/\x95\\')</script>", "http://t/\x95\\"},
     {"meta refresh only", "<meta http-equiv=\"Refresh\" content=\"0; URL=http://t/a?b=1&amp;c=2\">",
      "http://t/a?b=1&c=2"},
     {"script of unknown parts gives way to the meta refresh",

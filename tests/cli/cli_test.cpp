@@ -178,6 +178,16 @@ TEST_F(CliTest, ParseTellsVerificationAndEmptyPages) {
   EXPECT_TRUE(empty.lines.empty());
   ASSERT_TRUE(ReadWholeFile(dir_.path() + "errors.txt", said));
   EXPECT_EQ(said, "");
+
+  // Results come first: a hit may quote the engine's refusal.
+  ASSERT_TRUE(
+      WriteWholeFile(dir_.path() + "quote.html",
+                     Utf8ToGbk("<meta charset=gbk><div class=\"results\"><div class=\"rb\">"
+                               "<h3><a href=\"/q\">您的访问过于频繁怎么办</a></h3></div></div>")));
+  CliRun quoted = RunCli("parse " + GbkToUtf8(dir_.path()) + "quote.html --source 1");
+  EXPECT_EQ(quoted.status, 0);
+  ASSERT_EQ(quoted.lines.size(), 1u);
+  EXPECT_EQ(Field(quoted.lines[0], "address"), "http://news.sogou.com/q");
 }
 
 TEST_F(CliTest, ExtractPrintsTheBodyOfASavedPage) {

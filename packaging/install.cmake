@@ -18,7 +18,7 @@ add_custom_target(plexaro-man ALL DEPENDS ${PLEXARO_MAN})
 install(FILES ${PLEXARO_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.html ${CMAKE_SOURCE_DIR}/docs/plexaro-window.png
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${PLEXARO_DOCDIR})
 
 # systemd looks for user units below the prefix's lib/, whatever LIBDIR is.
 configure_file(${PLEXARO_PACKAGING}/plexaro-monitor.service.in
@@ -41,6 +41,13 @@ if(TARGET plexaro)
     install(FILES ${PLEXARO_ICON_DIR}/plexaro-${size}.png
       DESTINATION ${PLEXARO_ICON_THEME}/${size}x${size}/apps RENAME plexaro.png)
   endforeach()
+endif()
+
+# The installed tree, checked as a package would hold it (needs every program built).
+if(TARGET plexaro)
+  add_test(NAME install_tree COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
+    -DPREFIX=${CMAKE_INSTALL_PREFIX} -DAPP_ID=${PLEXARO_APP_ID}
+    -DWORK=${CMAKE_BINARY_DIR}/install-test -P ${CMAKE_SOURCE_DIR}/tests/install/install_tree.cmake)
 endif()
 
 # The Debian package: dependencies from dpkg-shlibdeps, stripped programs.

@@ -30,8 +30,8 @@ const char* PasswordHome() {
 Text ChooseDataDirectory(const DataDirectorySetting& setting) {
   if (!setting.given.empty()) return WithSeparator(setting.given);
   const Text& program = setting.programDirectory;
-  bool installed = !setting.installedDirectory.empty() &&
-                   program == WithSeparator(setting.installedDirectory);
+  bool installed =
+      !setting.installedDirectory.empty() && program == WithSeparator(setting.installedDirectory);
   if (!installed && setting.writable(program)) return program;
   Text base;
   if (IsAbsolute(setting.xdgDataHome)) {
@@ -42,8 +42,7 @@ Text ChooseDataDirectory(const DataDirectorySetting& setting) {
   return base + "plexaro/";
 }
 
-bool ResolveDataDirectory(const Text& given, std::string_view installedDirectory,
-                          Text& directory) {
+bool ResolveDataDirectory(const Text& given, std::string_view installedDirectory, Text& directory) {
   DataDirectorySetting setting;
   setting.given = given;
   setting.programDirectory = RunDirectory();

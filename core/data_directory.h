@@ -28,7 +28,6 @@ Text ChooseDataDirectory(const DataDirectorySetting& setting);
 
 // The choice for this process, `given` being --dir's value (empty when absent). A
 // per-user directory is created; false (with `directory` set) when that fails.
-bool ResolveDataDirectory(const Text& given, std::string_view installedDirectory,
-                          Text& directory);
+bool ResolveDataDirectory(const Text& given, std::string_view installedDirectory, Text& directory);
 
 }  // namespace plexaro

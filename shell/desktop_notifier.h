@@ -22,8 +22,9 @@ class DesktopNotifier final : public QObject {
   Q_OBJECT
 
  public:
-  DesktopNotifier(QWidget& window, NoticePresenter presenter, std::function<void()> bringToFront,
-                  NotificationDigest::Clock clock = [] { return SteadyClock::now(); });
+  DesktopNotifier(
+      QWidget& window, NoticePresenter presenter, std::function<void()> bringToFront,
+      NotificationDigest::Clock clock = [] { return SteadyClock::now(); });
 
   // The check box "新结果时弹出通知".
   void SetEnabled(bool enabled);

@@ -27,8 +27,7 @@ void FreedesktopNotifications::Show(const QString& summary, const QString& body)
   // The "default" action is what a click on the notice's body invokes.
   call << Ui("Zavrin·Plexaro") << lastId_ << QStringLiteral("plexaro") << summary << body
        << QStringList{QStringLiteral("default"), Ui("显示窗口")} << QVariantMap() << int(-1);
-  auto* watcher =
-      new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
     QDBusPendingReply<uint> reply = *w;
     if (reply.isValid()) lastId_ = reply.value();

@@ -168,7 +168,7 @@ class MainWindow final : public QWidget, private PreviewView {
   QCheckBox* silenceBox_ = nullptr;
   QCheckBox* stillBox_ = nullptr;
   QCheckBox* notifyBox_ = nullptr;
-  DesktopNotifier* notifier_ = nullptr;  // a child QObject
+  DesktopNotifier* notifier_ = nullptr;                 // a child QObject
   FreedesktopNotifications* desktopNotices_ = nullptr;  // made on first use; a child
 
   QWidget* quickReadPage_ = nullptr;

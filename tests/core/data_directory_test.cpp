@@ -38,8 +38,8 @@ TEST(DataDirectory, FollowsTheRuleForEveryCase) {
       {"an empty one too", "", false, "", "", "/home/u", "/home/u/.local/share/plexaro/"},
       {"a relative one is ignored", "", false, "", "data", "/home/u",
        "/home/u/.local/share/plexaro/"},
-      {"the installed location, even when writable", "", true, "/opt/plexaro/bin", nullptr,
-       "/root", "/root/.local/share/plexaro/"},
+      {"the installed location, even when writable", "", true, "/opt/plexaro/bin", nullptr, "/root",
+       "/root/.local/share/plexaro/"},
   };
   for (const DirectoryCase& c : cases) {
     DataDirectorySetting setting;

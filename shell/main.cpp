@@ -8,6 +8,7 @@
 #include "core/config_file.h"
 #include "core/data_directory.h"
 #include "shell/dialogs.h"
+#include "shell/images.h"
 #include "shell/main_window.h"
 #include "shell/qt_text.h"
 #include "shell/single_instance.h"
@@ -59,6 +60,9 @@ int main(int argc, char* argv[]) {
     }
   }
   QApplication app(argc, argv);
+  // Desktops match the window to its menu entry and icon by these.
+  QGuiApplication::setDesktopFileName(PLEXARO_APP_ID);
+  QApplication::setWindowIcon(ProgramIcon());
   ProgramOptions programOptions;
   if (!ParseArguments(QCoreApplication::arguments(), programOptions)) return 2;
   Text directory;

@@ -1,5 +1,6 @@
-// The configuration page's links lead to pages that exist: the user guide on this
-// machine, the project's home page and its issue tracker.
+// What ties the window to the desktop: the configuration page's links lead to pages
+// that exist (the user guide on this machine, the project's home page, its issue
+// tracker), and the window and tray show the icon the menu entry shows.
 #include <QFileInfo>
 #include <QtTest>
 
@@ -8,7 +9,7 @@
 
 namespace plexaro {
 
-class HelpLinksTest : public QObject {
+class DesktopIntegrationTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -27,9 +28,20 @@ class HelpLinksTest : public QObject {
     QCOMPARE(h.opener.opened[1], Text("https://github.com/zavrin/plexaro"));
     QCOMPARE(h.opener.opened[2], Text("https://github.com/zavrin/plexaro/issues"));
   }
+
+  // The PNGs rendered from packaging/plexaro.svg, from the tray's size to the largest.
+  void theWindowShowsTheRenderedIcon() {
+    Harness h("");
+    QList<QSize> sizes = h.window->windowIcon().availableSizes();
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+      QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+    }
+    QImage small = h.window->windowIcon().pixmap(16, 16).toImage();
+    QVERIFY(small.pixelColor(8, 8).alpha() > 0);  // painted, not an empty picture
+  }
 };
 
 }  // namespace plexaro
 
-QTEST_MAIN(plexaro::HelpLinksTest)
-#include "help_links_qtest.moc"
+QTEST_MAIN(plexaro::DesktopIntegrationTest)
+#include "desktop_integration_qtest.moc"

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "core/config_file.h"
+#include "core/instance_socket.h"
 #include "core/monitor_control.h"
 #include "core/result_refresh.h"
 #include "core/seen_lists.h"
@@ -136,7 +137,7 @@ int ParseMonitorOptions(const Arguments& arguments, MonitorOptions& options) {
       return UsageError("monitor: unknown or incomplete option '" + arg + "'");
     }
   }
-  if (options.directory.empty()) options.directory = RunDirectory();
+  options.directory = DataDirectoryOf(options.directory);
   return 0;
 }
 
@@ -145,6 +146,13 @@ int Monitor(const MonitorOptions& options) {
     std::fprintf(stderr, "plexaro-cli: '%s' is not a directory\n",
                  GbkToUtf8(options.directory).c_str());
     return 1;
+  }
+  if (InstanceRunning(options.directory)) {
+    std::fprintf(stderr,
+                 "plexaro-cli: the Plexaro window is monitoring '%s'; close it or choose "
+                 "another --dir\n",
+                 GbkToUtf8(options.directory).c_str());
+    return 4;
   }
   StderrNotifier notifier;
   SettingsStore store(notifier);

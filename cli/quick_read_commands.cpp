@@ -89,7 +89,7 @@ int RunReadCommand(const Arguments& arguments) {
     }
   }
   if (address.empty()) return UsageError("read: URL is missing");
-  if (directory.empty()) directory = RunDirectory();
+  directory = DataDirectoryOf(directory);
   if (!DirectoryExists(directory)) {
     std::fprintf(stderr, "plexaro-cli: '%s' is not a directory\n", GbkToUtf8(directory).c_str());
     return 1;

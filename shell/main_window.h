@@ -24,6 +24,7 @@
 #include "core/result_refresh.h"
 #include "quickread/quick_read_controller.h"
 #include "settings/settings_store.h"
+#include "shell/desktop_notifier.h"
 #include "shell/html_view.h"
 #include "shell/hyperlink_label.h"
 #include "shell/qt_host.h"
@@ -31,6 +32,8 @@
 #include "shell/tree_view_binding.h"
 
 namespace plexaro {
+
+class FreedesktopNotifications;
 
 struct ShellOptions {
   Text runDirectory;  // with a trailing separator; refresh lists go below it
@@ -41,6 +44,9 @@ struct ShellOptions {
   AddressOpener* opener = nullptr;
   Beeper* beeper = nullptr;
   std::chrono::milliseconds secondLength{1000};
+  // Shows a desktop notification of new hits; null means the tray or the desktop's
+  // notification service.
+  NoticePresenter presentNotice;
 };
 
 class MainWindow final : public QWidget, private PreviewView {
@@ -67,6 +73,8 @@ class MainWindow final : public QWidget, private PreviewView {
   void ExitFromTray();
   // The tray's left click: hides the window, or shows it in front.
   void ToggleFromTray();
+  // Shows the window restored and in front (a second start, a click on a notification).
+  void BringToFront();
 
  signals:
   // A left click on a result row asks the quick-read view for a preview of the
@@ -104,6 +112,7 @@ class MainWindow final : public QWidget, private PreviewView {
   void ShowCaption();
   void OnResultRightClick();
   void EnsureTrayIcon();
+  void PresentNotice(const QString& summary, const QString& body);
   // True when a hand-over is being refreshed; `action` then runs again shortly.
   bool PostponedForHandOver(void (MainWindow::*action)());
   void CloseLater();
@@ -158,6 +167,9 @@ class MainWindow final : public QWidget, private PreviewView {
   QCheckBox* completeBox_ = nullptr;
   QCheckBox* silenceBox_ = nullptr;
   QCheckBox* stillBox_ = nullptr;
+  QCheckBox* notifyBox_ = nullptr;
+  DesktopNotifier* notifier_ = nullptr;                 // a child QObject
+  FreedesktopNotifications* desktopNotices_ = nullptr;  // made on first use; a child
 
   QWidget* quickReadPage_ = nullptr;
   QPushButton* openPageButton_ = nullptr;

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "support/instance_listener.h"
 #include "support/temp_dir.h"
 #include "tools/fake_search_engine.h"
 #include "web/files.h"
@@ -107,6 +108,19 @@ TEST_F(CliTest, MonitorRefusesAMissingDirectory) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(RunCli("monitor --cycles zero").status, 2);
   EXPECT_EQ(RunCli("monitor --bogus").status, 2);
+}
+
+TEST_F(CliTest, MonitorRefusesADirectoryARunningWindowMonitors) {
+  WriteConfiguration();
+  {
+    InstanceListener window(dir_.path());
+    ASSERT_TRUE(window.listening());
+    CliRun refused = RunCli(Monitor(1));
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_TRUE(refused.lines.empty());
+    EXPECT_FALSE(DirectoryExists(dir_.path() + gbk("刷新列表"))) << "nothing was monitored";
+  }
+  EXPECT_EQ(RunCli(Monitor(1)).status, 0) << "the window has gone";
 }
 
 TEST_F(CliTest, ParsePrintsTheHitsOfASavedPage) {

@@ -81,6 +81,9 @@ class Harness {
     options.opener = &opener;
     options.beeper = &beeper;
     options.secondLength = secondLength;
+    options.presentNotice = [this](const QString& summary, const QString& body) {
+      notices.push_back(summary + "\n" + body);
+    };
     window = std::make_unique<MainWindow>(store, options);
     window->show();
   }
@@ -105,6 +108,7 @@ class Harness {
   ScriptedQuestioner questioner;
   RecordingOpener opener;
   CountingBeeper beeper;
+  std::vector<QString> notices;  // desktop notifications: summary, a line break, body
   std::unique_ptr<MainWindow> window;
 };
 

@@ -14,6 +14,9 @@ int RunMonitorCommand(const Arguments& arguments);
 int RunExtractCommand(const Arguments& arguments);
 int RunReadCommand(const Arguments& arguments);
 
+// The exit status of a read whose page could not be read (the failure text was shown).
+inline constexpr int kPageNotRead = 3;
+
 // Prints "plexaro-cli: <message>" to stderr and returns 2 (bad usage).
 int UsageError(const std::string& message);
 

@@ -27,12 +27,21 @@ void PrintUsage() {
       "  extract FILE --mode block|group|marker-first|marker-all [--markers LIST]\n"
       "      Prints the body a saved page yields in that extraction mode; LIST holds\n"
       "      \"|\"-separated opening tags for the marker modes.\n"
-      "  read URL [--dir DIR]\n"
+      "  read URL [--dir DIR] [--timeout SECONDS]\n"
       "      Previews a page as the quick-read view does: fetches it, extracts its\n"
       "      body by the site's rule or by text density, caches it in DIR/速阅缓存\n"
-      "      (DIR: the program's directory unless given), and prints it.\n"
+      "      (DIR: the program's directory unless given), and prints it. The whole\n"
+      "      read, retries included, ends within SECONDS (default 60); only a page\n"
+      "      that arrived whole is cached.\n"
       "  --help\n"
-      "      Shows this text.");
+      "      Shows this text.\n"
+      "\n"
+      "Exit status:\n"
+      "  0  done (read: the page, or its cached body, was printed)\n"
+      "  1  a file or directory could not be read or written\n"
+      "  2  bad usage\n"
+      "  3  read: the page could not be read; the failure text was printed and\n"
+      "     stderr says why (no answer, time-out, cut short, too large, ...)");
 }
 
 }  // namespace

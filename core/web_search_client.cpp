@@ -5,6 +5,10 @@
 namespace plexaro {
 namespace {
 
+// A result page is well under 1 MB; anything much larger is not one, and 200 workers
+// must not each hold tens of megabytes of it.
+constexpr size_t kMaxResultPageBytes = size_t{2} << 20;
+
 class WebSearchClient final : public SearchClient {
  public:
   explicit WebSearchClient(const std::atomic<bool>* abortFlag) {
@@ -13,7 +17,9 @@ class WebSearchClient final : public SearchClient {
   void Reset() override { request_.Reset(); }
   Text Fetch(const Text& address, const Text& cookie) override {
     Text cookieText = cookie;
-    return request_.Fetch(address, {}, 0, 0, std::nullopt, false, {}, {}, &cookieText);
+    return request_.Fetch(address, FetchOptions{.cookie = &cookieText,
+                                                .maxBodyBytes = kMaxResultPageBytes,
+                                                .wholeBodyOnly = true});
   }
 
  private:

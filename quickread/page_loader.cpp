@@ -39,16 +39,24 @@ bool FetchableTarget(std::string_view target) {
   return EqualsIgnoreCase(scheme, "http") || EqualsIgnoreCase(scheme, "https");
 }
 
-Text FetchOnce(WebRequest& request, const Text& address, CharsetHint hint, int timeoutSeconds,
-               std::string_view cookie, const std::atomic<bool>* abortFlag) {
+FetchedPage FetchOnce(WebRequest& request, const Text& address, const PageFetchOptions& o) {
   if (EqualsIgnoreCase(std::string_view(address).substr(0, 8), "https://")) {
-    return DecodeBody(FetchWithTimeout(address, 0, {}, {}, {}, cookie, timeoutSeconds, nullptr,
-                                       nullptr, false, abortFlag),
-                      hint);
+    TimedFetchResult fetched = FetchWithTimeout(address, TimedFetchOptions{
+                                                             .cookie = o.cookie,
+                                                             .timeoutSeconds = o.timeoutSeconds,
+                                                             .abortFlag = o.abortFlag,
+                                                             .wholeBodyOnly = o.wholeBodyOnly,
+                                                             .deadline = o.deadline,
+                                                         });
+    return {DecodeBody(fetched.body, o.hint), fetched.outcome};
   }
-  Text sentCookie(cookie);
-  return request.Fetch(address, {}, int(hint), timeoutSeconds, std::nullopt, false, {}, {},
-                       &sentCookie);
+  Text sentCookie(o.cookie);
+  Text page = request.Fetch(address, FetchOptions{.fetchMode = int(o.hint),
+                                                  .timeoutSeconds = double(o.timeoutSeconds),
+                                                  .cookie = &sentCookie,
+                                                  .wholeBodyOnly = o.wholeBodyOnly,
+                                                  .deadline = o.deadline});
+  return {std::move(page), request.Outcome()};
 }
 
 Text MetaRefreshTarget(TagObject& tags, std::string_view page) {
@@ -80,26 +88,40 @@ Text RedirectTarget(TagObject& tags, std::string_view page) {
 
 }  // namespace
 
-Text FetchPage(Text& address, CharsetHint hint, int timeoutSeconds, std::string_view cookie,
-               int emptyPagePauseMs, const std::atomic<bool>* abortFlag) {
+FetchedPage FetchPage(Text& address, const PageFetchOptions& options) {
   WebRequest request;
-  request.SetExternalAbort(abortFlag);
+  request.SetExternalAbort(options.abortFlag);
   QuickReadTagObject tags;
   tags.Init();
-  Text page;
+  FetchedPage fetched;
   for (int pass = 0; pass < kPasses; ++pass) {
-    page = FetchOnce(request, address, hint, timeoutSeconds, cookie, abortFlag);
-    if (abortFlag && abortFlag->load()) return {};
-    if (page.empty()) {
-      WaitWithEvents(emptyPagePauseMs);
+    if (std::chrono::steady_clock::now() >= options.deadline) {
+      fetched.outcome = TransferOutcome::kTimedOut;
+      break;
+    }
+    fetched = FetchOnce(request, address, options);
+    if (options.abortFlag && options.abortFlag->load()) return {{}, TransferOutcome::kAborted};
+    if (fetched.page.empty()) {
+      WaitWithEvents(options.emptyPagePauseMs);
       continue;
     }
-    if (!TextBetween(page, "<title>", "</title>").empty()) break;
-    Text target = RedirectTarget(tags, page);
+    if (!TextBetween(fetched.page, "<title>", "</title>").empty()) break;
+    Text target = RedirectTarget(tags, fetched.page);
     if (target.empty()) break;
     address = AbsoluteAddress(address, target);
   }
-  return FixLinks(address, page);
+  fetched.page = FixLinks(address, fetched.page);
+  return fetched;
+}
+
+Text FetchPage(Text& address, CharsetHint hint, int timeoutSeconds, std::string_view cookie,
+               int emptyPagePauseMs, const std::atomic<bool>* abortFlag) {
+  return FetchPage(address, PageFetchOptions{.hint = hint,
+                                             .timeoutSeconds = timeoutSeconds,
+                                             .cookie = cookie,
+                                             .emptyPagePauseMs = emptyPagePauseMs,
+                                             .abortFlag = abortFlag})
+      .page;
 }
 
 }  // namespace plexaro

@@ -11,7 +11,8 @@ constexpr size_t kMaxResultPageBytes = size_t{2} << 20;
 
 class WebSearchClient final : public SearchClient {
  public:
-  explicit WebSearchClient(const std::atomic<bool>* abortFlag) {
+  WebSearchClient(const std::atomic<bool>* abortFlag, std::chrono::milliseconds totalTime)
+      : totalTime_(totalTime) {
     request_.SetExternalAbort(abortFlag);
   }
   void Reset() override { request_.Reset(); }
@@ -19,18 +20,21 @@ class WebSearchClient final : public SearchClient {
     Text cookieText = cookie;
     return request_.Fetch(address, FetchOptions{.cookie = &cookieText,
                                                 .maxBodyBytes = kMaxResultPageBytes,
-                                                .wholeBodyOnly = true});
+                                                .wholeBodyOnly = true,
+                                                .deadline = Clock::now() + totalTime_});
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  const std::chrono::milliseconds totalTime_;
   WebRequest request_;
 };
 
 }  // namespace
 
-SearchClientFactory WebSearchClientFactory() {
-  return [](const std::atomic<bool>* abortFlag) -> std::unique_ptr<SearchClient> {
-    return std::make_unique<WebSearchClient>(abortFlag);
+SearchClientFactory WebSearchClientFactory(std::chrono::milliseconds totalTime) {
+  return [totalTime](const std::atomic<bool>* abortFlag) -> std::unique_ptr<SearchClient> {
+    return std::make_unique<WebSearchClient>(abortFlag, totalTime);
   };
 }
 

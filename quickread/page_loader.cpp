@@ -11,6 +11,8 @@
 namespace plexaro {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kPasses = 2;
 // Where a script without a title sends the browser, tried in this order.
 constexpr std::string_view kScriptTargets[] = {"location.href", "self.location", "top.location"};
@@ -86,6 +88,14 @@ Text RedirectTarget(TagObject& tags, std::string_view page) {
   return FetchableTarget(target) ? target : Text();
 }
 
+// The pause after an empty pass, cut short by the deadline; false when no time is left.
+bool PauseUnlessPast(int milliseconds, Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return false;
+  WaitWithEvents(int(std::min<long long>(milliseconds, left.count())));
+  return true;
+}
+
 }  // namespace
 
 FetchedPage FetchPage(Text& address, const PageFetchOptions& options) {
@@ -95,14 +105,14 @@ FetchedPage FetchPage(Text& address, const PageFetchOptions& options) {
   tags.Init();
   FetchedPage fetched;
   for (int pass = 0; pass < kPasses; ++pass) {
-    if (std::chrono::steady_clock::now() >= options.deadline) {
+    if (pass == 0 && Clock::now() >= options.deadline) {
       fetched.outcome = TransferOutcome::kTimedOut;
       break;
     }
     fetched = FetchOnce(request, address, options);
     if (options.abortFlag && options.abortFlag->load()) return {{}, TransferOutcome::kAborted};
     if (fetched.page.empty()) {
-      WaitWithEvents(options.emptyPagePauseMs);
+      if (!PauseUnlessPast(options.emptyPagePauseMs, options.deadline)) break;
       continue;
     }
     if (!TextBetween(fetched.page, "<title>", "</title>").empty()) break;

@@ -13,7 +13,7 @@ const char* DescribeOutcome(TransferOutcome outcome) {
     case TransferOutcome::kAborted:
       return "the request was given up";
     case TransferOutcome::kCutShort:
-      return "the connection broke before the page was whole";
+      return "the response broke off or could not be read";
     case TransferOutcome::kTooLarge:
       return "the page is larger than the size limit";
     case TransferOutcome::kBadEncoding:

@@ -9,7 +9,7 @@ enum class TransferOutcome {
   kNoResponse,       // no answer: bad address, no connection, refused certificate
   kTimedOut,         // the time-out ended it
   kAborted,          // given up by the caller
-  kCutShort,         // the connection broke before the body was whole
+  kCutShort,         // the response broke off (or its head could not be read)
   kTooLarge,         // the body (decoded) is beyond the size limit
   kBadEncoding,      // the announced content encoding could not be decoded
   kRedirectRefused,  // too many redirects, or one to a scheme other than http or https

@@ -5,9 +5,10 @@
 namespace plexaro {
 namespace {
 
-// A result page is well under 1 MB; anything much larger is not one, and 200 workers
-// must not each hold tens of megabytes of it.
-constexpr size_t kMaxResultPageBytes = size_t{2} << 20;
+// A result page is under 1 MB (the engine's run to a few hundred KB); anything larger is
+// not one. The limit also bounds memory: 200 workers answered at once with endless
+// bodies hold at most 200 MB between them.
+constexpr size_t kMaxResultPageBytes = size_t{1} << 20;
 
 class WebSearchClient final : public SearchClient {
  public:

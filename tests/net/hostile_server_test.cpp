@@ -35,7 +35,7 @@ using Responder = std::function<void(const LocalServer&, int socket)>;
 
 // Gross failures only: a hostile case that ends this long after its time-out hangs.
 constexpr double kMarginSeconds = 3;
-// What a search fetch may hold beyond what the process held before (its cap is 2 MB).
+// What a search fetch may hold beyond what the process held before (its cap is 1 MB).
 constexpr size_t kSearchMemoryBound = 48 * kMiB;
 // What a quick read may hold (its cap is 32 MB of decoded body, then the extraction).
 constexpr size_t kQuickReadMemoryBound = 160 * kMiB;

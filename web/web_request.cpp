@@ -340,6 +340,26 @@ Text WebRequest::ResponseCookie(std::string_view name) const {
 // Steps in order: method by body, open, Referer, Content-Type (also for GET),
 // User-Agent, extra header lines, cookie, time-outs, proxy, send, bounded wait,
 // keep-cookies.
+// The four time-outs by the options (unless -1), and the moment the whole request ends
+// by: the wait of an asynchronous request, or the caller's deadline when sooner.
+CurlTransfer::Clock::time_point WebRequest::SetFetchTimeouts(const FetchOptions& o) {
+  using Clock = CurlTransfer::Clock;
+  const bool ownTimeOut = o.timeoutSeconds >= 1;
+  if (o.timeoutSeconds != -1) {
+    long ms = long(std::min(o.timeoutSeconds, 1e7) * 1000);
+    const RequestTimeouts& t = ownTimeOut ? RequestTimeouts{ms, ms, ms, ms} : kFetchTimeouts;
+    SetTimeouts(t.resolve, t.connect, t.send, t.receive);
+  }
+  Clock::time_point end = o.deadline;
+  if (!o.synchronous) {
+    std::chrono::duration<double> wait(ownTimeOut ? std::min(o.timeoutSeconds, 1e7)
+                                                  : kFetchWaitSeconds);
+    end = std::min(end, Clock::now() + std::chrono::duration_cast<Clock::duration>(wait));
+  }
+  if (end != Clock::time_point::max()) request_.deadline = end;
+  return end;
+}
+
 void WebRequest::SendComposite(std::string_view rawAddress, const FetchOptions& o) {
   Text address(TrimBlanks(rawAddress));
   bool post = !o.bodyText.empty() || !o.bodyBytes.empty();
@@ -361,26 +381,12 @@ void WebRequest::SendComposite(std::string_view rawAddress, const FetchOptions& 
   } else if (!cookie.empty()) {
     SetRequestHeader("Cookie", cookie);
   }
-  const bool ownTimeOut = o.timeoutSeconds >= 1;
-  if (o.timeoutSeconds != -1) {
-    long ms = long(std::min(o.timeoutSeconds, 1e7) * 1000);
-    const RequestTimeouts& t = ownTimeOut ? RequestTimeouts{ms, ms, ms, ms} : kFetchTimeouts;
-    SetTimeouts(t.resolve, t.connect, t.send, t.receive);
-  }
+  auto end = SetFetchTimeouts(o);
   if (o.proxy && *o.proxy != "-1") {
     // The desktop's proxy is what curl reads from the environment.
     bool desktop = *o.proxy == "IE" || o.proxy->empty();
     SetProxy(desktop ? 0 : 2, desktop ? std::string_view() : *o.proxy);
   }
-  // The wait, and the caller's deadline, bound the request from start to finish.
-  auto end = o.deadline;
-  if (!o.synchronous) {
-    double wait = ownTimeOut ? std::min(o.timeoutSeconds, 1e7) : kFetchWaitSeconds;
-    end = std::min(
-        end, CurlTransfer::Clock::now() + std::chrono::duration_cast<CurlTransfer::Clock::duration>(
-                                              std::chrono::duration<double>(wait)));
-  }
-  if (end != CurlTransfer::Clock::time_point::max()) request_.deadline = end;
   transfer_->SetBodyLimit(o.maxBodyBytes > 0 ? o.maxBodyBytes : kMaxBodyBytes, o.wholeBodyOnly);
   Send(o.bodyText, o.bodyBytes);
   // A request still running after the wait is stopped, so its connection does not

@@ -3,9 +3,10 @@
 // (open, headers, send, bounded wait, response) and the composite Fetch.
 //
 // No member reports an error: a request that fails or times out leaves an empty or
-// partial response (status 0). Received cookies are kept by the handle itself and sent
-// again until Reset/Recreate. An object belongs to one thread; only Abort() may be
-// called from another thread, while the owner is inside Send, WaitForResponse or Fetch.
+// partial response (status 0); Outcome() tells how the last one ended. Received cookies
+// are kept by the handle itself and sent again until Reset/Recreate. An object belongs to
+// one thread; only Abort() may be called from another thread, while the owner is inside
+// Send, WaitForResponse or Fetch.
 #pragma once
 
 #include <atomic>
@@ -168,6 +169,7 @@ class WebRequest {
 
  private:
   void SendComposite(std::string_view address, const FetchOptions& options);
+  std::chrono::steady_clock::time_point SetFetchTimeouts(const FetchOptions& options);
   // The body as Fetch returns it in `fetchMode`.
   Text BodyAsText(std::string_view body, int fetchMode) const;
   void ApplyRequestOptions();

@@ -20,6 +20,7 @@
 #include "resident_memory.h"
 #include "support/temp_dir.h"
 #include "web/files.h"
+#include "web/timed_fetch.h"
 
 namespace plexaro {
 namespace {
@@ -105,6 +106,21 @@ const std::string& GzipBomb() {
     return body;
   }();
   return bomb;
+}
+
+// `text` compressed whole: zlib's gzip wrapper (windowBits 31) or its deflate wrapper (15).
+std::string Compressed(const std::string& text, int windowBits) {
+  std::string out(compressBound(uLong(text.size())) + 64, '\0');
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = uInt(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = uInt(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(out.size() - stream.avail_out);
+  deflateEnd(&stream);
+  return out;
 }
 
 // Resets the connection after 5 KB of a promised 100 KB.
@@ -263,6 +279,28 @@ TEST(HostileServers, QuickReadEndsBoundedShowsWhyAndCachesNothing) {
   EXPECT_TRUE(next->cached);
   EXPECT_TRUE(FileExists(QuickReadCachePath(cache.path(), server.Url("/next"))));
   EXPECT_TRUE(CleanRequest(server.Requests().back()));
+}
+
+// What a server compresses and announces arrives decoded, through every fetch.
+TEST(HostileServers, AnnouncedCompressionIsDecoded) {
+  LocalServer server([](const std::string& request, int socket) {
+    bool gzip = PathOf(request) == "/gzip";
+    std::string headers = gzip ? "Content-Encoding: gzip\r\n" : "Content-Encoding: deflate\r\n";
+    LocalServer::Write(
+        socket, LocalServer::Response("200 OK", headers, Compressed(kNextPage, gzip ? 31 : 15)));
+  });
+  std::unique_ptr<SearchClient> client = WebSearchClientFactory()(nullptr);
+  TempDir cache;
+  for (const char* path : {"/gzip", "/deflate"}) {
+    EXPECT_EQ(client->Fetch(server.Url(path), ""), kNextPage) << path;
+    EXPECT_EQ(FetchWithTimeout(server.Url(path)), kNextPage) << path;
+    std::unique_ptr<QuickReadFetcher> fetcher = MakeTimedNetworkFetcher(nullptr, 10);
+    std::optional<QuickReadResult> read =
+        RunQuickRead(server.Url(path), cache.path(), *fetcher, [] { return false; });
+    ASSERT_TRUE(read.has_value()) << path;
+    EXPECT_TRUE(read->cached) << path;
+    EXPECT_NE(read->content.find(std::string(300, 'n')), std::string::npos) << path;
+  }
 }
 
 // A SNUID with a line break is cut there; a cookie set with a bare CR goes back out

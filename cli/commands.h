@@ -20,6 +20,9 @@ int RunReadCommand(const Arguments& arguments);
 // chooses it; a per-user directory is created.
 Text DataDirectoryOf(const Text& given);
 
+// The exit status of a read whose page could not be read (the failure text was shown).
+inline constexpr int kPageNotRead = 3;
+
 // Prints "plexaro-cli: <message>" to stderr and returns 2 (bad usage).
 int UsageError(const std::string& message);
 

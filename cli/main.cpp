@@ -31,17 +31,26 @@ void PrintUsage() {
       "  extract FILE --mode block|group|marker-first|marker-all [--markers LIST]\n"
       "      Prints the body a saved page yields in that extraction mode; LIST holds\n"
       "      \"|\"-separated opening tags for the marker modes.\n"
-      "  read URL [--dir DIR]\n"
+      "  read URL [--dir DIR] [--timeout SECONDS]\n"
       "      Previews a page as the quick-read view does: fetches it, extracts its\n"
       "      body by the site's rule or by text density, caches it in DIR/速阅缓存\n"
-      "      and prints it.\n"
+      "      and prints it. The whole read, retries included, ends within SECONDS\n"
+      "      (default 60); only a page that arrived whole is cached.\n"
       "  --help\n"
       "      Shows this text.\n"
       "\n"
       "DIR, unless given, is the data directory the window uses too: the program's\n"
       "directory when it is writable and not an installed copy, else\n"
       "$XDG_DATA_HOME/plexaro (~/.local/share/plexaro), made when missing.\n"
-      "See plexaro-cli(1) for the exit statuses.");
+      "\n"
+      "Exit status:\n"
+      "  0  done (read: the page, or its cached body, was printed)\n"
+      "  1  a file or directory could not be read or written\n"
+      "  2  bad usage\n"
+      "  3  read: the page could not be read; the failure text was printed and\n"
+      "     stderr says why (no answer, time-out, cut short, too large, ...);\n"
+      "     parse: the page is the search engine's verification page\n"
+      "  4  monitor: a running window monitors that directory");
 }
 
 }  // namespace

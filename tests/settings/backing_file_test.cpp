@@ -12,18 +12,15 @@ using testing::TempDir;
 using testing::WriteRaw;
 
 // Both kinds of file must give the same bytes for the same changes.
-TEST(BackingFile, TailRewritesInsertAndDeleteAtAnOffset) {
+TEST(BackingFile, ReplacingTheContentGrowsAndShrinksTheFile) {
   TempDir dir;
   Text path = dir.Path("f.ini");
   WriteRaw(path, "0123456789");
   std::unique_ptr<BackingFile> files[] = {OpenDiskFile(path), OpenMemoryFile("0123456789")};
   for (auto& file : files) {
     ASSERT_TRUE(file);
-    EXPECT_TRUE(file->RewriteTail(3, "XY3456789"));  // insert "XY" before offset 3
-    EXPECT_TRUE(file->RewriteTail(1, "Y3456789"));   // delete "12X"
-    EXPECT_TRUE(file->Overwrite(0, "ab"));
-    EXPECT_FALSE(file->Overwrite(8, "toolong"));
-    EXPECT_FALSE(file->RewriteTail(99, "x"));
+    EXPECT_TRUE(file->ReplaceContent("012XY3456789"));
+    EXPECT_TRUE(file->ReplaceContent("ab3456789"));
     ByteSet all;
     EXPECT_TRUE(file->ReadAll(all));
     EXPECT_EQ(all, "ab3456789");
@@ -41,7 +38,7 @@ TEST(BackingFile, DiskFileIsCreatedNeverTruncatedAndLockedAgainstWriters) {
     auto created = OpenDiskFile(path);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->Size(), 0u);
-    EXPECT_TRUE(created->RewriteTail(0, "kept"));
+    EXPECT_TRUE(created->ReplaceContent("kept"));
     EXPECT_FALSE(OpenDiskFile(path));  // the lock holds within this process too
     ByteSet readers;                   // reading stays possible
     EXPECT_TRUE(ReadWholeFile(path, readers));

@@ -197,12 +197,13 @@ TEST_F(SettingsStoreTest, ValuesSurviveClosingAndReopening) {
   EXPECT_EQ(again.GetPath(), path);
 }
 
-TEST_F(SettingsStoreTest, StoreThatCannotOpenItsFileWorksInMemory) {
+TEST_F(SettingsStoreTest, StoreThatCannotOpenItsFileWorksInMemoryAndSaysWritesFail) {
   Text unreachable = dir.Path("no such directory/x.ini");
   EXPECT_FALSE(store.OpenStore(unreachable, kFileOnDisk));
   EXPECT_FALSE(store.IsFileOpen());
+  EXPECT_FALSE(store.FileHeldByAnother());
   store.SelectSection("s");
-  EXPECT_TRUE(store.WriteText("a", "1"));
+  EXPECT_FALSE(store.WriteText("a", "1"));  // in its memory only
   EXPECT_EQ(store.ReadText("a"), "1");
   EXPECT_EQ(store.StoreBytes(), "[s]\r\na=1");
   EXPECT_FALSE(FileExists(unreachable));
@@ -212,9 +213,12 @@ TEST_F(SettingsStoreTest, SecondStoreOnTheSameFileMayReadButNotWrite) {
   OpenWith("[s]\r\na=1");
   SettingsStore second;
   EXPECT_FALSE(second.OpenStore(path, kFileOnDisk));
+  EXPECT_TRUE(second.FileHeldByAnother());
   EXPECT_EQ(second.StoreBytes(), "[s]\r\na=1");
   second.SelectSection("s");
-  EXPECT_TRUE(second.WriteText("a", "2"));  // in its memory only
+  EXPECT_TRUE(second.WriteText("a", "1"));   // the file holds that already
+  EXPECT_FALSE(second.WriteText("a", "2"));  // in its memory only
+  EXPECT_FALSE(second.WriteText("a", "1"));  // the file no longer holds the text
   ExpectDiskMatches();
   store.Close();
   EXPECT_TRUE(second.OpenStore(path, kFileOnDisk));

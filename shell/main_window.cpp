@@ -310,16 +310,20 @@ void MainWindow::ConnectQuickRead() {
 void MainWindow::LoadConfigs() {
   PinToFirstProcessor();
   bool silenced = silenceBox_->isChecked();
-  LoadMonitorConfigs(store_, configs_, tree_, silenced);
+  Text notice = LoadMonitorConfigs(store_, configs_, tree_, silenced);
   silenceBox_->setChecked(silenced);
   refresher_.SetBeepSilenced(silenced);
   treeBinding_->Sync();
+  // Told once the window is up, over it.
+  if (!notice.empty()) QTimer::singleShot(0, this, [this, notice] { questioner_.Tell(notice); });
 }
 
 void MainWindow::SaveConfigs() {
   page_.contentTag.clear();
   page_.titleTag.clear();
-  SaveMonitorConfigs(store_, configs_, silenceBox_->isChecked());
+  if (!SaveMonitorConfigs(store_, configs_, silenceBox_->isChecked())) {
+    questioner_.Tell(ConfigsNotSavedMessage(store_));
+  }
 }
 
 void MainWindow::StopMonitoring() {

@@ -69,7 +69,9 @@ class CliHost final : public MonitorHost {
     std::lock_guard<std::mutex> lock(mutex_);
     ++cycles_[{config, keyword}];
   }
-  void ProblemReported(const Text& problem) override { Say(problem); }
+  void ProblemReported(const Text& problem) override {
+    std::fprintf(stderr, "plexaro-cli: %s\n", GbkToUtf8(problem).c_str());
+  }
   void SaveConfigs() override {
     if (!SaveMonitorConfigs(store_, configs_, beepSilenced_)) Say(ConfigsNotSavedMessage(store_));
   }

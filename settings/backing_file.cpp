@@ -52,6 +52,11 @@ std::string TemporaryPrefix(const fs::path& file) {
   return file.filename().string() + ".tmp-";
 }
 
+fs::path TemporaryPath(const fs::path& file) {
+  fs::path temporary = file;
+  return temporary.replace_filename(TemporaryPrefix(file) + std::to_string(::getpid()));
+}
+
 // Only the lock holder writes temporary files of its file, so every one found by a new
 // holder was left by a process that died before renaming it.
 void RemoveStaleTemporaries(const fs::path& file) {
@@ -77,7 +82,12 @@ fs::path FileNamedBy(std::string_view gbkPath) {
 class DiskFile final : public BackingFile {
  public:
   DiskFile(int fd, fs::path path, const struct stat& info)
-      : fd_(fd), path_(std::move(path)), info_(info), size_(uint64_t(info.st_size)) {}
+      : fd_(fd),
+        path_(std::move(path)),
+        temporary_(TemporaryPath(path_)),
+        info_(info),
+        otherOwner_(info.st_uid != ::geteuid() || info.st_gid != ::getegid()),
+        size_(uint64_t(info.st_size)) {}
   ~DiskFile() override {
     Flush();
     ::close(fd_);
@@ -86,15 +96,13 @@ class DiskFile final : public BackingFile {
   DiskFile& operator=(const DiskFile&) = delete;
 
   bool ReplaceContent(std::string_view content) override {
-    fs::path temporary = path_;
-    temporary.replace_filename(TemporaryPrefix(path_) + std::to_string(::getpid()));
-    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     // Locked before the rename, so the name never names an unlocked file.
     bool ok = LockForWriting(fd) && KeepOwnerAndMode(fd) && WriteAll(fd, content) &&
-              ::rename(temporary.c_str(), path_.c_str()) == 0;
+              ::rename(temporary_.c_str(), path_.c_str()) == 0;
     if (!ok) {
-      ::unlink(temporary.c_str());
+      ::unlink(temporary_.c_str());
       ::close(fd);
       return false;
     }
@@ -133,15 +141,17 @@ class DiskFile final : public BackingFile {
   // The replacement keeps the permissions and, where the system lets us, the owner of
   // the file it replaces.
   bool KeepOwnerAndMode(int fd) const {
-    if (info_.st_uid != ::geteuid() || info_.st_gid != ::getegid()) {
+    if (otherOwner_) {
       [[maybe_unused]] int ignored = ::fchown(fd, info_.st_uid, info_.st_gid);
     }
     return ::fchmod(fd, info_.st_mode & 07777) == 0;
   }
 
   int fd_;
-  fs::path path_;
-  struct stat info_;
+  const fs::path path_;
+  const fs::path temporary_;
+  const struct stat info_;
+  const bool otherOwner_;
   uint64_t size_;
   bool unflushed_ = false;
 };

@@ -11,9 +11,11 @@
 // never sees half a change; a full disk or a read-only directory fails the change and
 // leaves the file untouched. Editing in place at an offset cannot give that: a change
 // that shrinks the file needs a write and a truncation, and a kill between them leaves
-// old bytes behind the new end. The cost is writing the whole file per change, which
-// for a configuration file of some tens of kilobytes is a few microseconds of copying;
-// callers that make many changes at once group them (SettingsStore::BeginChanges).
+// old bytes behind the new end. The cost is writing the whole file and a rename per
+// change, and ext4 starts writing a file renamed over another out at once: about a
+// millisecond per change on a busy disk where an edit in place took some microseconds.
+// Callers that make many changes at once group them into one
+// (SettingsStore::BeginChanges), as saving the configurations does.
 //
 // The rename replaces the file's inode, so the lock must travel with it: the new file is
 // locked before it is renamed into place and the old one is closed after, so the name

@@ -33,6 +33,11 @@ struct MonitorOptions {
   bool json = false;
 };
 
+// A message for the user, on stderr.
+void Say(const Text& message) {
+  std::fprintf(stderr, "plexaro-cli: %s\n", GbkToUtf8(message).c_str());
+}
+
 class SilentBeeper final : public Beeper {
  public:
   void Beep() override {}
@@ -68,7 +73,9 @@ class CliHost final : public MonitorHost {
   void ProblemReported(const Text& problem) override {
     std::fprintf(stderr, "plexaro-cli: %s\n", GbkToUtf8(problem).c_str());
   }
-  void SaveConfigs() override { SaveMonitorConfigs(store_, configs_, beepSilenced_); }
+  void SaveConfigs() override {
+    if (!SaveMonitorConfigs(store_, configs_, beepSilenced_)) Say(ConfigsNotSavedMessage(store_));
+  }
   void MonitoringStopped() override {}
 
   // True once every worker of the run has finished `cycles` cycles.
@@ -158,15 +165,20 @@ int Monitor(const MonitorOptions& options) {
   SettingsStore store(notifier);
   Text configPath = options.directory + ConfigFileName();
   if (!store.OpenStore(configPath, kFileOnDisk)) {
-    std::fprintf(stderr, "plexaro-cli: cannot open '%s' for writing (in use, or no permission)\n",
+    if (store.FileHeldByAnother()) {
+      std::fprintf(stderr, "plexaro-cli: '%s' is in use by another plexaro\n",
+                   GbkToUtf8(configPath).c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "plexaro-cli: cannot write '%s'; monitoring goes on without saving\n",
                  GbkToUtf8(configPath).c_str());
-    return 1;
   }
   MonitorConfigList configs;
   TreeModel tree;
   ResultListModel list;
   bool beepSilenced = false;
-  LoadMonitorConfigs(store, configs, tree, beepSilenced);
+  Text notice = LoadMonitorConfigs(store, configs, tree, beepSilenced);
+  if (!notice.empty()) Say(notice);
   SilentBeeper beeper;
   ResultRefresher refresher(store, configs, list, tree, beeper);
   CliHost host(options, store, configs, refresher, beepSilenced);

@@ -17,6 +17,8 @@
 
 namespace plexaro {
 
+class TagFilter;
+
 class TagObject {
  public:
   // Index value of FindElement that collects every matching element.
@@ -90,9 +92,8 @@ class TagObject {
   static Text NormalizeEquals(std::string_view text);
 
  private:
-  struct Filters;
   struct Scan;
-  Text Find(Scan& scan, const Filters& filters);
+  Text Find(Scan& scan, TagFilter* filter);
   long EndBySearch(long start, std::string_view openingTag, std::string_view closingTag,
                    long noClosingEnd);
   long EndByIndex(Scan& scan, long start, std::string_view openingTag, std::string_view closingTag,

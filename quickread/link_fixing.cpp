@@ -160,7 +160,10 @@ Text LazyImageAddress(std::string_view tag) {
 }
 
 // Each image is rewritten where it stands, in one pass over the page, so that a page of
-// many images stays linear.
+// many images stays linear. An image inside an image element already rewritten (images
+// nested by "</img>" closings) is left as it is: its bytes were written with the outer
+// element, and looking for its text again in the rest of the page would read the rest
+// of the page once per nested image.
 Text ResolveLazyImages(const Text& text) {
   QuickReadTagObject tags;
   tags.Init();
@@ -171,11 +174,12 @@ Text ResolveLazyImages(const Text& text) {
   bool changed = false;
   for (long i = 1; i <= count; ++i) {
     PumpEvents();
-    Text tag = tags.ElementText(i, true);
+    const std::string_view tag = tags.ElementView(i);
+    if (tag.empty() || size_t(tag.data() - tags.CollectedText().data()) < copied) continue;
     Text value = LazyImageAddress(tag);
-    if (tag.empty() || value.empty()) continue;
+    if (value.empty()) continue;
     long at = FindText(text, tag, long(copied) + 1, Case::kIgnore);
-    if (at < 0) continue;  // inside an image element already rewritten
+    if (at < 0) continue;
     if (!changed) out.reserve(text.size() + 256);
     out.append(text, copied, size_t(at) - 1 - copied);
     out += TagObject::Attribute(tag, "src", value);

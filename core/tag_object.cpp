@@ -153,9 +153,25 @@ long TagObject::CollectAll(std::string_view text, std::string_view tagNames,
                            const std::vector<Text>& attributeValues, std::string_view contentFilter,
                            int matchMode, bool allAttributes, bool ignoreCase, bool innerOnly,
                            bool letterOnly) {
+  return CollectAll(text, tagNames,
+                    {.attributeNames = attributeNames,
+                     .attributeValues = attributeValues,
+                     .contentFilter = contentFilter,
+                     .matchMode = matchMode,
+                     .allAttributes = allAttributes,
+                     .ignoreCase = ignoreCase,
+                     .innerOnly = innerOnly,
+                     .letterOnly = letterOnly});
+}
+
+long TagObject::CollectAll(std::string_view text, std::string_view tagNames,
+                           const ElementQuery& query) {
+  ElementQuery collecting = query;
+  collecting.index = kCollect;
+  collecting.keepRaw = false;
   auto collect = [&](std::string_view tagName, bool append) {
-    FindElement(text, tagName, attributeNames, attributeValues, contentFilter, matchMode,
-                allAttributes, kCollect, ignoreCase, innerOnly, letterOnly, false, append);
+    collecting.append = append;
+    FindElement(text, tagName, collecting);
   };
   elementStarts_.clear();
   elementEnds_.clear();
@@ -231,17 +247,34 @@ Text TagObject::FindElement(std::string_view text, std::string_view tagName,
                             std::string_view contentFilter, int matchMode, bool allAttributes,
                             long index, bool ignoreCase, bool innerOnly, bool letterOnly,
                             bool keepRaw, bool append) {
-  const bool collect = index == kCollect;
-  if (collect && !append) {
+  return FindElement(text, tagName,
+                     {.attributeNames = attributeNames,
+                      .attributeValues = attributeValues,
+                      .contentFilter = contentFilter,
+                      .matchMode = matchMode,
+                      .allAttributes = allAttributes,
+                      .index = index,
+                      .ignoreCase = ignoreCase,
+                      .innerOnly = innerOnly,
+                      .letterOnly = letterOnly,
+                      .keepRaw = keepRaw,
+                      .append = append});
+}
+
+Text TagObject::FindElement(std::string_view text, std::string_view tagName,
+                            const ElementQuery& query) {
+  const bool ignoreCase = query.ignoreCase;
+  const bool collect = query.index == kCollect;
+  if (collect && !query.append) {
     elementStarts_.clear();
     elementEnds_.clear();
   }
   Scan scan;
-  scan.index = index;
+  scan.index = query.index;
   scan.ignoreCase = ignoreCase;
-  scan.innerOnly = innerOnly;
-  scan.letterOnly = letterOnly;
-  scan.keepRaw = keepRaw;
+  scan.innerOnly = query.innerOnly;
+  scan.letterOnly = query.letterOnly;
+  scan.keepRaw = query.keepRaw;
   scan.anyTag = tagName.empty();
   // A single find reads the caller's text in place and so leaves the collected page alone.
   if (collect) sourceBuffer_.assign(text.data(), text.size());
@@ -258,14 +291,14 @@ Text TagObject::FindElement(std::string_view text, std::string_view tagName,
   if (!scan.anyTag) scan.closingTag = "</" + name + ">";
 
   TagTests tests;
-  tests.names = attributeNames;
-  tests.values = attributeValues;
+  tests.names = query.attributeNames;
+  tests.values = query.attributeValues;
   tests.values.resize(tests.names.size());
-  for (Text& word : SplitText(contentFilter, "|")) {
+  for (Text& word : SplitText(query.contentFilter, "|")) {
     if (!word.empty()) tests.words.push_back(std::move(word));
   }
-  tests.matchMode = matchMode;
-  tests.allAttributes = allAttributes;
+  tests.matchMode = query.matchMode;
+  tests.allAttributes = query.allAttributes;
   std::optional<TagFilter> filter;
   if (!tests.empty()) filter.emplace(tests, scan.source);
 

@@ -51,8 +51,9 @@ Text SchemeOf(std::string_view address) {
 Bases BasesOf(std::string_view address, const Text& page) {
   QuickReadTagObject tags;
   tags.Init();
-  Text href =
-      TagObject::Attribute(tags.FindElement(page, "base", {"href"}, {""}, {}, 0, false, 0), "href");
+  const Text base =
+      tags.FindElement(page, "base", {.attributeNames = {"href"}, .attributeValues = {""}});
+  const Text href = TagObject::Attribute(base, "href");
   Bases bases;
   bases.address = Text(address);
   if (!href.empty()) {

@@ -5,11 +5,21 @@
 // of them takes quadratic time again.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/result_parser.h"
+#include "core/tag_object.h"
+#include "quickread/bare_text.h"
+#include "quickread/body_extractor.h"
+#include "quickread/link_fixing.h"
+#include "web/charset.h"
+#include "web/markers.h"
 #include "web/text.h"
+#include "web/text_helpers.h"
 
 namespace plexaro::hostile {
 
@@ -72,6 +82,69 @@ inline Text NestedDivs(size_t depth) {
 // Sibling blocks, each a div with a link.
 inline Text FlatDivs(size_t siblings) {
   return Repeated("<div class=\"n\"><a href=\"/p\">t</a></div>", siblings * 38);
+}
+
+// Every parser and extractor entry point a page from the web reaches, each returning a
+// size that depends on its whole result.
+using EntryPoint = std::function<size_t(const Text& page)>;
+
+inline size_t ParseAllHits(const Text& page) {
+  // The page as the whole answer, and inside a results container and one result block,
+  // where the monitor's parser meets a block's content.
+  const Text wrapped = "<div class=\"results\"><div class=\"rb\"><h3><a href=\"/x\">" + page +
+                       "</a></h3><cite>s 2024-1-1</cite></div></div>";
+  ResultParser parser;
+  MonitorConfig config;
+  size_t hits = size_t(parser.FindResultBlocks(page));
+  const long n = parser.FindResultBlocks(wrapped);
+  for (long k = 1; k <= n; ++k) hits += parser.ParseHit(k, config, "t").has_value();
+  return hits;
+}
+
+inline size_t Extract(const Text& page, ExtractMode mode) {
+  BodyExtractor extractor;
+  extractor.Prepare();
+  return extractor.Extract(page, mode, "<div class=\"x\">|<img file=a>").size();
+}
+
+// Marker extraction the way the meta-tag reader walks a page: piece after piece.
+inline size_t MarkerWalk(const Text& page) {
+  size_t pieces = 0;
+  for (long position = 1;;) {
+    const long before = position;
+    TextBetween(page, "<div", ">", &position);
+    if (position == before) return pieces;
+    ++pieces;
+  }
+}
+
+inline const std::map<std::string, EntryPoint>& EntryPoints() {
+  static const std::map<std::string, EntryPoint> entries = {
+      {"find_class",
+       [](const Text& p) {
+         TagObject tags;
+         return tags.FindElement(p, "div", {"class"}, {"results"}).size();
+       }},
+      {"collect",
+       [](const Text& p) {
+         TagObject tags;
+         return size_t(tags.CollectAll(p, "div|img|a", {"class", "src"}, {"", ""}));
+       }},
+      {"results", ParseAllHits},
+      {"extract_block", [](const Text& p) { return Extract(p, ExtractMode::BlockDensity); }},
+      {"extract_group", [](const Text& p) { return Extract(p, ExtractMode::GroupDensity); }},
+      {"markers_all", [](const Text& p) { return Extract(p, ExtractMode::MarkerAll); }},
+      {"text_between", MarkerWalk},
+      {"fix_links",
+       [](const Text& p) {
+         Text page = p;
+         return FixLinks("http://h.com/a/b.html", page).size();
+       }},
+      {"decode_body", [](const Text& p) { return DecodeBody(p).size(); }},
+      {"entities", [](const Text& p) { return DecodeEntities(p).size(); }},
+      {"bare_text", [](const Text& p) { return BareText(p).size(); }},
+  };
+  return entries;
 }
 
 }  // namespace plexaro::hostile

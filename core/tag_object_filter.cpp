@@ -234,4 +234,65 @@ bool TagFilter::ContentPasses(size_t begin, size_t end) {
                               : std::any_of(words_.begin(), words_.end(), found);
 }
 
+// The readings of one name: for each prefix (a space, then none) and quote, the value
+// between the marker with the quote and the next quote, and whether the marker is
+// followed by an empty quoted value; then the unquoted values up to a space and a ">".
+struct AttributeReader::Name {
+  struct Pass {
+    std::vector<TagFilter::Reading> quoted;      // double, single
+    std::vector<TagFilter::Search> emptyQuoted;  // marker + two quotes
+    std::vector<TagFilter::Reading> unquoted;    // up to " ", up to ">"
+  };
+  std::vector<Pass> passes;
+};
+
+AttributeReader::AttributeReader(std::string_view page, const std::vector<Text>& names)
+    : page_(page), views_(std::make_unique<TagFilter::Views>(page, false, true)) {
+  const Text& view = views_->folded;
+  TagFilter::Views& views = *views_;
+  names_.reserve(names.size());
+  for (const Text& name : names) {
+    Name& reader = names_.emplace_back();
+    reader.passes.reserve(2);
+    for (const char* prefix : {" ", ""}) {
+      const Text marker = Text(prefix) + name + "=";
+      Name::Pass& pass = reader.passes.emplace_back();
+      pass.quoted.reserve(2);
+      pass.emptyQuoted.reserve(2);
+      for (const char* q : {"\"", "'"}) {
+        pass.quoted.emplace_back(marker + q, q, "", view, views);
+        pass.emptyQuoted.emplace_back(marker + q + q, view, views);
+      }
+      pass.unquoted.reserve(2);
+      pass.unquoted.emplace_back(marker, " ", "", view, views);
+      pass.unquoted.emplace_back(marker, ">", "", view, views);
+    }
+  }
+}
+
+AttributeReader::~AttributeReader() = default;
+
+Text AttributeReader::Value(size_t n, size_t begin, size_t end) {
+  auto cut = [&](TagFilter::Reading& reading) -> std::string_view {
+    std::optional<Range> value = TagFilter::Reading::Cut(*reading.first, begin, end);
+    if (!value && reading.retry) value = TagFilter::Reading::Cut(*reading.retry, begin, end);
+    if (!value) return {};
+    return page_.substr(value->from, value->to - value->from);
+  };
+  for (Name::Pass& pass : names_[n].passes) {
+    for (size_t q = 0; q < pass.quoted.size(); ++q) {
+      const std::string_view value = cut(pass.quoted[q]);
+      // An empty quoted value is a value: the unquoted readings would give its quotes.
+      if (!value.empty() || pass.emptyQuoted[q].Within(begin, end)) {
+        return Text(TrimBlanks(value));
+      }
+    }
+    std::string_view bySpace = cut(pass.unquoted[0]);
+    const std::string_view byEnd = cut(pass.unquoted[1]);
+    if (!byEnd.empty() && (bySpace.empty() || byEnd.size() < bySpace.size())) bySpace = byEnd;
+    if (!bySpace.empty()) return Text(TrimBlanks(bySpace));
+  }
+  return Text();
+}
+
 }  // namespace plexaro

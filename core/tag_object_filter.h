@@ -53,6 +53,7 @@ class TagFilter {
   size_t ExaminedBytes() const;
 
  private:
+  friend class AttributeReader;
   class Views;
   class Search;
   struct Reading;
@@ -65,6 +66,28 @@ class TagFilter {
   std::vector<Attribute> attributes_;
   std::vector<Search> words_;
   std::unique_ptr<Views> views_;
+};
+
+// TagObject::Attribute's reading form on pieces of one page, for pieces whose starts
+// never decrease (the elements of a collect, nested ones included): each search the
+// reading makes is a remembered search of the whole page, so reading the attributes of
+// deeply nested elements does not read their bytes once per element.
+class AttributeReader {
+ public:
+  // Reads the attributes `names` of pieces of `page`, which must stay alive and unchanged.
+  AttributeReader(std::string_view page, const std::vector<Text>& names);
+  ~AttributeReader();
+  AttributeReader(const AttributeReader&) = delete;
+  AttributeReader& operator=(const AttributeReader&) = delete;
+
+  // TagObject::Attribute(bytes [begin, end) of the page, names[n]).
+  Text Value(size_t n, size_t begin, size_t end);
+
+ private:
+  struct Name;
+  std::string_view page_;
+  std::unique_ptr<TagFilter::Views> views_;
+  std::vector<Name> names_;
 };
 
 }  // namespace plexaro

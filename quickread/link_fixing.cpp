@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/tag_object.h"
+#include "core/tag_object_filter.h"
 #include "web/address.h"
 #include "web/event_pump.h"
 #include "web/gbk.h"
@@ -152,14 +153,6 @@ Text Rewrite(Text text, const Bases& bases) {
   return text;
 }
 
-Text LazyImageAddress(std::string_view tag) {
-  for (std::string_view name : kLazyImageAttributes) {
-    Text value = TagObject::Attribute(tag, name);
-    if (!value.empty()) return value;
-  }
-  return {};
-}
-
 // Each image is rewritten where it stands, in one pass over the page, so that a page of
 // many images stays linear. An image inside an image element already rewritten (images
 // nested by "</img>" closings) is left as it is: its bytes were written with the outer
@@ -169,15 +162,27 @@ Text ResolveLazyImages(const Text& text) {
   QuickReadTagObject tags;
   tags.Init();
   const std::vector<Text> names(kLazyImageAttributes.begin(), kLazyImageAttributes.end());
-  long count = tags.CollectAll(text, "img", names);
+  const long count = tags.CollectAll(text, "img", names);
+  if (count == 0) return text;
+  // The address an image element carries: the first attribute, in the order of
+  // preference, with a value.
+  AttributeReader attributes(tags.CollectedText(), names);
+  auto address = [&](size_t begin, size_t end) {
+    for (size_t n = 0; n < names.size(); ++n) {
+      Text value = attributes.Value(n, begin, end);
+      if (!value.empty()) return value;
+    }
+    return Text();
+  };
   Text out;
   size_t copied = 0;
   bool changed = false;
   for (long i = 1; i <= count; ++i) {
     PumpEvents();
     const std::string_view tag = tags.ElementView(i);
-    if (tag.empty() || size_t(tag.data() - tags.CollectedText().data()) < copied) continue;
-    Text value = LazyImageAddress(tag);
+    const size_t begin = size_t(tag.data() - tags.CollectedText().data());
+    if (tag.empty() || begin < copied) continue;
+    const Text value = address(begin, begin + tag.size());
     if (value.empty()) continue;
     long at = FindText(text, tag, long(copied) + 1, Case::kIgnore);
     if (at < 0) continue;

@@ -56,6 +56,8 @@ inline const std::vector<Shape>& HostileShapes() {
       {"class_runs", [](size_t n) { return Repeated("<div class=\"x\" ", n, {}, ">"); }},
       {"img_runs", [](size_t n) { return Repeated("<img ", n, {}, ">"); }},
       {"nested_lazy_img", [](size_t n) { return Nested("<img file=a>", {}, "</img>", n / 18); }},
+      {"nested_empty_lazy_img",
+       [](size_t n) { return Nested("<img file=\"\">", {}, "</img>", n / 19); }},
       {"base_runs", [](size_t n) { return Repeated("<base ", n, {}, ">"); }},
       {"unclosed_tags", [](size_t n) { return Repeated("<div class=x><p>t", n); }},
       {"stray_closers", [](size_t n) { return Repeated("</div></p>", n, "<div>"); }},

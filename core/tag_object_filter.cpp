@@ -23,20 +23,22 @@ struct Range {
 class TagFilter::Views {
  public:
   Views(std::string_view page, bool wantSpaced, bool wantFolded) {
-    folded.assign(page.data(), page.size());
-    AsciiLowerInPlace(folded);
+    if (wantFolded) {
+      folded.assign(page.data(), page.size());
+      AsciiLowerInPlace(folded);
+    }
     if (wantSpaced) {
-      spaced = folded;
+      spaced.assign(page.data(), page.size());
+      AsciiLowerInPlace(spaced);
       std::replace_if(
           spaced.begin(), spaced.end(), [](char c) { return IsBlank(c); }, ' ');
     }
-    if (!wantFolded) folded.clear();
-    starts.assign(page.size() + 1, false);
-    for (size_t i = 0; i < page.size(); i += IsLeadByte(page[i]) ? 2 : 1) starts[i] = true;
+    starts.assign(page.size() + 1, 0);
+    for (size_t i = 0; i < page.size(); i += IsLeadByte(page[i]) ? 2 : 1) starts[i] = 1;
   }
 
   Text folded, spaced;
-  std::vector<bool> starts;
+  std::vector<unsigned char> starts;  // 1 where a character starts
   size_t examined = 0;
 };
 
@@ -136,20 +138,21 @@ struct TagFilter::Attribute {
   }
 
   // Where every search that decides the test starts matching for a tag from `begin`,
-  // and the tag's end: tags with the same key have the same answer.
-  std::vector<size_t> Key(size_t begin, size_t end) {
-    std::vector<size_t> key{end, marker.Next(begin)};
+  // and the tag's end: tags with the same key have the same answer. Written into `key`.
+  void Key(size_t begin, size_t end, std::vector<size_t>& key) {
+    key.clear();
+    key.push_back(end);
+    key.push_back(marker.Next(begin));
     for (Reading& r : readings) {
       key.push_back(r.first->start.Next(begin));
       if (r.retry) key.push_back(r.retry->start.Next(begin));
     }
-    return key;
   }
 
   Search marker;
   Text wanted;
   std::vector<Reading> readings;
-  std::vector<size_t> lastKey;
+  std::vector<size_t> key, lastKey;  // the tag's key, and the last one answered
   bool lastPass = false;
 };
 
@@ -187,14 +190,15 @@ bool TagFilter::Passes(size_t begin, size_t end) {
 }
 
 bool TagFilter::AttributePasses(Attribute& attribute, size_t begin, size_t end) {
-  std::vector<size_t> key = attribute.Key(begin, end);
+  std::vector<size_t>& key = attribute.key;
+  attribute.Key(begin, end, key);
   if (key == attribute.lastKey) return attribute.lastPass;
   bool pass = attribute.marker.Within(begin, end);
   if (pass && !attribute.wanted.empty()) {
     pass = std::any_of(attribute.readings.begin(), attribute.readings.end(),
                        [&](Reading& r) { return ReadingMatches(attribute, r, begin, end); });
   }
-  attribute.lastKey = std::move(key);
+  std::swap(attribute.lastKey, key);
   attribute.lastPass = pass;
   return pass;
 }

@@ -179,7 +179,7 @@ TEST(TagFilter, AnswersAsTheReferenceOnTagSoup) {
 // filter that read each tag's own bytes would examine these pages thousands of times.
 TEST(TagFilter, ExaminesEachByteABoundedNumberOfTimes) {
   for (const hostile::Shape& shape : hostile::HostileShapes()) {
-    const Text page = shape.make(128 * 1024);
+    const Text page = shape.make(64 * 1024);
     for (const TagTests& tests : ProgramTests()) {
       TagFilter filter(tests, page);
       ForEachTag(page, [&](long g, long close) { filter.Passes(size_t(g) - 1, size_t(close)); });

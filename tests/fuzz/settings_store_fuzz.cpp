@@ -1,13 +1,15 @@
 // The settings store on a file of any bytes: open it in each storage mode (the bytes go
 // to the registry hive in registry mode), then a run of reads and writes whose texts come
-// from the input's front. On disk the
+// from the input's front, some of them from inside others through the event pump. On disk the
 // file must hold exactly the store's text after every run.
 #include <stdlib.h>
 
+#include <deque>
 #include <filesystem>
 
 #include "fuzz_input.h"
 #include "settings/settings_store.h"
+#include "web/event_pump.h"
 #include "web/files.h"
 
 using namespace plexaro;
@@ -40,7 +42,7 @@ struct Scratch {
 // One read or write, its texts and options taken from the input.
 struct Operation {
   explicit Operation(fuzz::FuzzInput& in)
-      : kind(in.Below(16)), option(in.Byte()), a(in.Piece(10)), b(in.Piece(10)), c(in.Piece(10)) {}
+      : kind(in.Below(18)), option(in.Byte()), a(in.Piece(10)), b(in.Piece(10)), c(in.Piece(10)) {}
 
   void Run(SettingsStore& store) const {
     std::vector<Text> names;
@@ -71,19 +73,19 @@ struct Operation {
         store.WriteTime(a, DateTime{2024, option % 14, 31, 23, 59, 60});
         break;
       case 8:
-        store.PutValue(a, b, c, true);
+        store.PutValue(a, b, c, now());
         break;
       case 9:
         store.GetValue(a, b, c, option & 1);
         break;
       case 10:
-        store.DeleteEntry(a, b, true);
+        store.DeleteEntry(a, b, now());
         break;
       case 11:
-        store.RenameSection(a, b, true);
+        store.RenameSection(a, b, now());
         break;
       case 12:
-        store.RenameKey(a, b, c, true);
+        store.RenameKey(a, b, c, now());
         break;
       case 13:
         store.ListSections(names, a, b);
@@ -93,11 +95,25 @@ struct Operation {
         store.ListKeys(names, a, b, c, a, b);
         store.ListKeysWithValue(c, names, a);
         break;
+      case 15:
+        store.SaveAs();
+        break;
+      case 16:
+        store.Reload();
+        break;
       default:
         store.SetAllText(a, option & 1);
         break;
     }
   }
+
+  // A modification carried out at once rather than through the queue.
+  bool now() const { return option & 2; }
+  // Run from the event pump inside another operation, as a window's handler runs while
+  // the store searches; it then asks as the program does, through the queue (saving,
+  // reloading and replacing the whole text are no handler's business).
+  bool fromHandler() const { return (option & 4) && kind < kFirstWholeStoreKind; }
+  static constexpr size_t kFirstWholeStoreKind = 15;
 
   size_t kind;
   uint8_t option;
@@ -119,7 +135,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SettingsStore store;
   store.OpenStore(scratch.store, mode);
   store.SelectSection("s");
-  for (const Operation& operation : operations) operation.Run(store);
+  std::deque<Operation> handlers;
+  SetThreadPumpHook([&] {
+    if (handlers.empty()) return;
+    Operation operation = handlers.front();
+    handlers.pop_front();
+    operation.option &= ~2;
+    operation.Run(store);
+  });
+  for (const Operation& operation : operations) {
+    if (operation.fromHandler()) {
+      handlers.push_back(operation);
+    } else {
+      operation.Run(store);
+    }
+  }
+  store.RunPending();
+  SetThreadPumpHook({});
   store.GetAllText();
   if (mode == kFileOnDisk) {
     ByteSet onDisk;

@@ -1,6 +1,9 @@
-// Link fixing of any page for a page address, well-formed or not.
+// Link fixing of any page for a page address, well-formed or not; where an engine's link
+// page sends the browser; and resolving a reference against the address.
 #include "fuzz_input.h"
 #include "quickread/link_fixing.h"
+#include "quickread/link_page.h"
+#include "web/address_resolution.h"
 
 using namespace plexaro;
 
@@ -11,9 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                 "https://example.com/",
                                                 "http://h:8080/dir/",
                                                 "",
-                                                "example.com/x"};
+                                                "example.com/x",
+                                                "https://www.sogou.com/link?url=abc"};
   Text address(in.Flag() ? in.Piece(40) : in.Pick(kAddresses));
+  std::string_view reference = in.Piece(40);
   Text page(in.Rest());
+  LinkPageTarget(page, address);
+  ResolveAddress(address, reference);
   FixLinks(address, page);
   return 0;
 }

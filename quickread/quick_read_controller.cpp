@@ -14,7 +14,7 @@ struct QuickReadController::Request {
   long row = -1;
   Text address;
   std::atomic<bool> cancelled{false};  // the program is closing
-  std::optional<Text> content;
+  std::optional<QuickReadResult> result;
   std::thread thread;
 };
 
@@ -64,6 +64,7 @@ void QuickReadController::PreviewSelectedHit() {
   Text content = cached.substr(0, cached.find('\0'));
   if (!content.empty()) return Show(row, address, content);
 
+  view_.ShowReadProblem({});
   view_.WriteHtml(WaitingPage());
   auto request = std::make_unique<Request>();
   Request* raw = request.get();
@@ -73,7 +74,7 @@ void QuickReadController::PreviewSelectedHit() {
   raw->thread = std::thread([this, raw, selected, cachePath = cacheDirectory_] {
     std::unique_ptr<QuickReadFetcher> fetcher = makeFetcher_(&raw->cancelled);
     auto superseded = [&] { return raw->cancelled || selected->load() != raw->row; };
-    raw->content = RunQuickReadWorker(raw->address, cachePath, *fetcher, superseded, options_);
+    raw->result = RunQuickRead(raw->address, cachePath, *fetcher, superseded, options_);
     if (!raw->cancelled) post_([this, raw] { Finish(raw); });
   });
   requests_.push_back(std::move(request));
@@ -83,14 +84,16 @@ void QuickReadController::Finish(Request* request) {
   request->thread.join();
   long row = request->row;
   Text address = request->address;
-  std::optional<Text> content = std::move(request->content);
+  std::optional<QuickReadResult> result = std::move(request->result);
   std::erase_if(requests_, [&](const std::unique_ptr<Request>& r) { return r.get() == request; });
   // The user has moved on: this preview ends without writing anything.
-  if (!content || view_.SelectedRow() != row) return;
-  Show(row, address, *content);
+  if (!result || view_.SelectedRow() != row) return;
+  Show(row, address, result->content, result->whyForUser);
 }
 
-void QuickReadController::Show(long row, const Text& address, const Text& content) {
+void QuickReadController::Show(long row, const Text& address, const Text& content,
+                               const Text& problem) {
+  view_.ShowReadProblem(problem);
   Text title = view_.RowTitle(row);
   view_.SetCopyTexts(content, title);
   view_.WriteHtml(HeaderHtml(address, title) + content);

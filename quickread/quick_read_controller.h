@@ -29,6 +29,8 @@ class PreviewView {
   virtual void SetCopyTexts(const Text& content, const Text& title) = 0;
   virtual bool QuickReadTabShown() const = 0;
   virtual void ShowQuickReadTab() = 0;
+  // Why the page shown could not be read (GBK), beside the preview; empty clears it.
+  virtual void ShowReadProblem(const Text& why) { (void)why; }
 };
 
 // Runs a function on the UI thread later and returns at once (a queued call). Calls
@@ -64,7 +66,7 @@ class QuickReadController {
 
  private:
   struct Request;
-  void Show(long row, const Text& address, const Text& content);
+  void Show(long row, const Text& address, const Text& content, const Text& problem = {});
   void Finish(Request* request);
 
   PreviewView& view_;

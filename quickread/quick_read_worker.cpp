@@ -55,9 +55,11 @@ bool WorthRetrying(TransferOutcome outcome) {
          outcome == TransferOutcome::kCutShort;
 }
 
-std::string WhyNotRead(TransferOutcome outcome) {
-  return outcome == TransferOutcome::kComplete ? "the page came back empty"
-                                               : DescribeOutcome(outcome);
+QuickReadResult NotRead(Text shown, TransferOutcome outcome) {
+  if (outcome == TransferOutcome::kComplete) {
+    return {std::move(shown), false, "the page came back empty", gbk("网页内容为空")};
+  }
+  return {std::move(shown), false, DescribeOutcome(outcome), DescribeOutcomeForUser(outcome)};
 }
 
 struct MarkerRule {
@@ -137,7 +139,7 @@ std::optional<QuickReadResult> RunQuickRead(Text address, const Text& cacheDirec
     outcome = fetcher.LastOutcome();
     // A time-out message is no page: showing it is right, keeping it forever is not.
     if (page == FetchTimeoutMessage()) {
-      return QuickReadResult{page, false, DescribeOutcome(TransferOutcome::kTimedOut)};
+      return NotRead(page, TransferOutcome::kTimedOut);
     }
     if (!page.empty() && outcome == TransferOutcome::kComplete) break;
     page.clear();
@@ -145,7 +147,7 @@ std::optional<QuickReadResult> RunQuickRead(Text address, const Text& cacheDirec
     if (!WorthRetrying(outcome)) break;
     std::this_thread::sleep_for(options.retryPause);
   }
-  if (page.empty()) return QuickReadResult{QuickReadFailureText(), false, WhyNotRead(outcome)};
+  if (page.empty()) return NotRead(QuickReadFailureText(), outcome);
   BodyExtractor extractor;
   extractor.Prepare();
   SiteRule rule = ChooseSiteRule(AsciiLowerText(HostOfAddress(address)), page);
@@ -159,7 +161,7 @@ std::optional<QuickReadResult> RunQuickRead(Text address, const Text& cacheDirec
   if (content.empty()) content = std::move(page);
   MakeDirectories(cachePath);
   WriteWholeFile(cachePath, content);
-  return QuickReadResult{std::move(content), true, {}};
+  return QuickReadResult{std::move(content), true, {}, {}};
 }
 
 std::optional<Text> RunQuickReadWorker(Text address, const Text& cacheDirectory,

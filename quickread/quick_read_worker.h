@@ -61,6 +61,7 @@ struct QuickReadResult {
   Text content;         // what to show
   bool cached = false;  // content came from a whole page and went into the cache
   std::string why;      // when not cached: why the page could not be read (English)
+  Text whyForUser;      // the same in Chinese (GBK), for the window
 };
 
 // The whole request for `address`: up to three fetch attempts (fewer when a retry cannot

@@ -1,6 +1,8 @@
 // How one HTTP transfer ended, for callers that must tell a whole page from a failure.
 #pragma once
 
+#include <string>
+
 namespace plexaro {
 
 // Only kComplete means the whole body arrived.
@@ -18,5 +20,8 @@ enum class TransferOutcome {
 // A short English sentence saying how the transfer ended ("the page arrived whole", "the
 // time-out ran out before the page was whole", ...).
 const char* DescribeOutcome(TransferOutcome outcome);
+
+// The same for the window's user: a short Chinese phrase, as GBK text.
+const std::string& DescribeOutcomeForUser(TransferOutcome outcome);
 
 }  // namespace plexaro

@@ -270,6 +270,7 @@ TEST(HostileServers, QuickReadEndsBoundedShowsWhyAndCachesNothing) {
     EXPECT_EQ(read->content, QuickReadFailureText()) << c.path;
     EXPECT_FALSE(read->cached) << c.path;
     EXPECT_NE(read->why.find(c.readFailure), std::string::npos) << c.path << ": " << read->why;
+    EXPECT_FALSE(read->whyForUser.empty()) << c.path;  // the window says it in Chinese
     EXPECT_FALSE(FileExists(QuickReadCachePath(cache.path(), server.Url(c.path)))) << c.path;
   }
   std::unique_ptr<QuickReadFetcher> fetcher = MakeTimedNetworkFetcher(nullptr, 10);

@@ -36,6 +36,7 @@ class FakeView final : public PreviewView {
     copyContent = content;
     copyTitle = title;
   }
+  void ShowReadProblem(const Text& why) override { problem = why; }
   bool QuickReadTabShown() const override { return tab == 1; }
   void ShowQuickReadTab() override {
     tab = 1;
@@ -45,7 +46,7 @@ class FakeView final : public PreviewView {
   std::vector<Row> rows;
   long selected = -1;
   std::vector<Text> written;
-  Text originalLink, cacheLink, copyContent, copyTitle;
+  Text originalLink, cacheLink, copyContent, copyTitle, problem;
   int tab = 0;
   std::function<void(int)> onTabChange;
 };
@@ -182,6 +183,18 @@ TEST_F(QuickReadControllerTest, AFailedPageShowsTheFailureTextAndMarksTheRow) {
   EXPECT_NE(view_.written.back().find(">Gone</a><hr>"), Text::npos);
   EXPECT_TRUE(view_.rows[2].read);
   EXPECT_FALSE(FileExists(QuickReadCachePath(dir_.path(), "http://gone.example/x")));
+}
+
+TEST_F(QuickReadControllerTest, AFailedPageSaysWhyUntilAPageIsShown) {
+  view_.rows.push_back({"Gone", "http://gone.example/x"});
+  Click(2);
+  Settle();
+  EXPECT_EQ(view_.problem, gbk("网页内容为空"));
+  Click(0);
+  EXPECT_EQ(view_.problem, "");  // cleared while the next page is fetched
+  Settle();
+  EXPECT_EQ(view_.problem, "");
+  EXPECT_NE(view_.written.back().find("A body"), Text::npos);
 }
 
 TEST_F(QuickReadControllerTest, TheUsersTabSwitchBlanksThePreview) {

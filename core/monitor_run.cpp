@@ -5,7 +5,9 @@
 namespace plexaro {
 
 MonitorRun::MonitorRun(MonitorEnvironment environment)
-    : environment_(std::move(environment)), lastTrimTime_(SteadyClock::now()) {}
+    : environment_(std::move(environment)),
+      lastTrimTime_(SteadyClock::now()),
+      seenLists_(environment_.runDirectory) {}
 
 bool MonitorRun::ShouldStop(size_t config, size_t keyword) const {
   const MonitorConfigList& configs = *environment_.configs;

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/hit_record.h"
@@ -13,6 +15,7 @@
 #include "core/monitor_host.h"
 #include "core/search_client.h"
 #include "core/search_request.h"
+#include "core/seen_list_book.h"
 
 namespace plexaro {
 
@@ -27,6 +30,9 @@ struct MonitorEnvironment {
   Text runDirectory;  // with a trailing separator
   // How long a worker pauses per second of `refreshSeconds`; tests shorten it.
   std::chrono::milliseconds secondLength{1000};
+  // Makes a worker's thread; throws std::system_error when it cannot, as std::thread
+  // does. Null: std::thread. Tests make it fail.
+  std::function<std::thread(std::function<void()>)> startThread;
 };
 
 class MonitorRun {
@@ -52,9 +58,10 @@ class MonitorRun {
   void WorkerEnded();
   int RunningWorkers() const { return runningWorkers_.load(); }
 
-  // `resultLock` and what it guards.
+  // `resultLock`: the workers' parsing takes turns under it.
   std::mutex resultLock;
-  std::vector<HitRecord> latestHits;  // guarded by resultLock
+  // Which hits every keyword of the run has seen.
+  SeenListBook& SeenLists() { return seenLists_; }
 
   // Claims the ten-hourly memory trim; true for the one caller that should trim.
   bool ClaimTrim(SteadyClock::time_point now);
@@ -69,6 +76,7 @@ class MonitorRun {
   std::condition_variable wakeSignal_;
   std::mutex trimMutex_;
   SteadyClock::time_point lastTrimTime_;
+  SeenListBook seenLists_;
 };
 
 // The caption shown while workers run: "正在监测(关键词数：N)".

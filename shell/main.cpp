@@ -9,7 +9,6 @@
 #include "shell/main_window.h"
 #include "shell/qt_text.h"
 #include "shell/startup_report.h"
-#include "web/event_pump.h"
 #include "web/files.h"
 
 namespace {
@@ -66,8 +65,6 @@ int main(int argc, char* argv[]) {
                  GbkToUtf8(programOptions.directory).c_str());
     return 1;
   }
-  // Long loops of the core keep the window responsive through this hook.
-  SetThreadPumpHook([] { QCoreApplication::processEvents(); });
 
   MessageBoxes notices;
   SettingsStore store(notices);
@@ -84,6 +81,5 @@ int main(int argc, char* argv[]) {
     status = app.exec();
     notices.SetParent(nullptr);
   }
-  SetThreadPumpHook(nullptr);
   return status;
 }

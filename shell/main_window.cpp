@@ -21,7 +21,6 @@ namespace plexaro {
 namespace {
 constexpr int kBrowserOffset = 80;  // the quick-read view starts below the page's buttons
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
-constexpr auto kRetryDelay = std::chrono::milliseconds(10);
 
 template <typename T>
 T* Make(QWidget* parent, const char* name, const QRect& place) {
@@ -60,7 +59,7 @@ MainWindow::MainWindow(SettingsStore& store, ShellOptions options)
       ownBeeper_(options_.beeper ? nullptr : std::make_unique<NotificationSound>()),
       questioner_(Pick(options_.questioner, ownQuestioner_)),
       opener_(Pick(options_.opener, ownOpener_)),
-      refresher_(store_, configs_, list_, tree_, Pick(options_.beeper, ownBeeper_)),
+      refresher_(list_, tree_, Pick(options_.beeper, ownBeeper_)),
       editor_(tree_, configs_, questioner_,
               {[this] { return control_->IsActive(); },
                [this](size_t config) { control_->StartConfig(config); },
@@ -71,17 +70,13 @@ MainWindow::MainWindow(SettingsStore& store, ShellOptions options)
 
   QtHost::Handlers handlers;
   handlers.captionChanged = [this] { ShowCaption(); };
-  handlers.handOver = [this](const HandOverRequest& request) {
-    ++handOversRunning_;
-    refresher_.RefreshResultList(request);
-    --handOversRunning_;
-  };
+  handlers.hitsFound = [this](const HitBatch& batch) { refresher_.RefreshResultList(batch); };
   handlers.saveConfigs = [this] { SaveConfigs(); };
   handlers.monitoringStopped = [this] {
     ShowCaption();
     questioner_.Tell(gbk("监测已停止！"));
   };
-  handlers.problemReported = [this](const Text& problem) { questioner_.Tell(problem); };
+  handlers.problemReported = [this](const Text& problem) { ShowProblem(problem); };
   host_ = new QtHost(std::move(handlers), this);
 
   MonitorEnvironment environment;
@@ -207,6 +202,11 @@ void MainWindow::BuildControlOptions(QGroupBox* box) {
   stillBox_ = MakeCaptioned<QCheckBox>(box, "选择框保持列表静止", "刷新列表时保持列表静止",
                                        {24, 56, 198, 24});
   MakeCaptioned<QLabel>(box, "标签更新列表", "更新列表", {16, 104, 88, 32});
+  // What keeps monitoring from doing all of its job, said without stopping anything.
+  problemLabel_ = Make<QLabel>(box, "标签问题", {8, 144, 208, 128});
+  problemLabel_->setWordWrap(true);
+  problemLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  problemLabel_->setStyleSheet("color: #b00000");
   connect(silenceBox_, &QCheckBox::toggled, this,
           [this](bool on) { refresher_.SetBeepSilenced(on); });
   connect(stillBox_, &QCheckBox::toggled, this,
@@ -325,7 +325,11 @@ void MainWindow::SaveConfigs() {
 void MainWindow::StopMonitoring() {
   pollTimer_.stop();
   control_->Shutdown();  // never waits for a worker that is stuck: transfers are aborted
-  host_->Close();
+}
+
+void MainWindow::ShowProblem(const Text& problem) {
+  problemLabel_->setText(ToQString(problem));
+  problemLabel_->setToolTip(ToQString(problem));
 }
 
 void MainWindow::ReadFields() {
@@ -472,19 +476,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-bool MainWindow::PostponedForHandOver(void (MainWindow::*action)()) {
-  // The refresh pumps events, so a close can arrive inside it; waiting there for the
-  // workers would wait for the one that waits for this very refresh. Act once it is over.
-  if (handOversRunning_ == 0) return false;
-  QTimer::singleShot(kRetryDelay, this, action);
-  return true;
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!closing_ && PostponedForHandOver(&MainWindow::CloseLater)) {
-    event->ignore();
-    return;
-  }
   if (!closing_) {
     closing_ = true;
     SaveConfigs();
@@ -534,12 +526,8 @@ void MainWindow::ToggleFromTray() {
   activateWindow();
 }
 
-void MainWindow::CloseLater() {
-  close();
-}
-
 void MainWindow::ExitFromTray() {
-  if (closing_ || PostponedForHandOver(&MainWindow::ExitFromTray)) return;
+  if (closing_) return;
   closing_ = true;
   SaveConfigs();
   if (tray_) tray_->hide();

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -91,6 +92,7 @@ class MainWindow final : public QWidget, private PreviewView {
   void LoadConfigs();
   void SaveConfigs();
   void StopMonitoring();
+  void ShowProblem(const Text& problem);
 
   // The editor fields to and from their widgets.
   void ReadFields();
@@ -104,9 +106,6 @@ class MainWindow final : public QWidget, private PreviewView {
   void ShowCaption();
   void OnResultRightClick();
   void EnsureTrayIcon();
-  // True when a hand-over is being refreshed; `action` then runs again shortly.
-  bool PostponedForHandOver(void (MainWindow::*action)());
-  void CloseLater();
   void LayOut();
 
   // The quick-read page as the controller sees it.
@@ -158,6 +157,7 @@ class MainWindow final : public QWidget, private PreviewView {
   QCheckBox* completeBox_ = nullptr;
   QCheckBox* silenceBox_ = nullptr;
   QCheckBox* stillBox_ = nullptr;
+  QLabel* problemLabel_ = nullptr;
 
   QWidget* quickReadPage_ = nullptr;
   QPushButton* openPageButton_ = nullptr;
@@ -168,7 +168,6 @@ class MainWindow final : public QWidget, private PreviewView {
   QTimer pollTimer_;
   QSystemTrayIcon* tray_ = nullptr;
   bool closing_ = false;
-  int handOversRunning_ = 0;  // refreshes on the stack (events are pumped inside them)
 };
 
 // The window's title.

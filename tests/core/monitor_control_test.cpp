@@ -45,16 +45,16 @@ class ScriptedClient final : public SearchClient {
   Script* script_;
 };
 
-// Runs hand-overs on the worker's thread and records them.
+// Records the workers' batches of new hits, on the workers' threads.
 class RecordingHost final : public MonitorHost {
  public:
   void CaptionChanged(const Text& caption) override {
     std::lock_guard<std::mutex> lock(mutex);
     captions.push_back(caption);
   }
-  void HandOver(const HandOverRequest& request) override {
+  void HitsFound(HitBatch batch) override {
     std::lock_guard<std::mutex> lock(mutex);
-    handOvers.push_back({request.config, request.keyword, *request.hits});
+    handOvers.push_back({batch.config, batch.keyword, std::move(batch.hits)});
   }
   void SaveConfigs() override { ++saves; }
   void MonitoringStopped() override { ++stoppedMessages; }
@@ -263,9 +263,14 @@ TEST_F(MonitorControlTest, RefreshListFilesAreRestartedEmpty) {
   Text name = lists + RefreshListName(config, "a");
   ASSERT_TRUE(WriteWholeFile(name + ".txt", "old run\r\n"));
   AddConfig({"a"});
+  // No answer has results, so nothing new is written after the restart.
+  script_.failuresBeforeResults = 1 << 30;
   MonitorControl control(Environment());
   control.OnStartButton();
-  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() >= 1; }));
+  ASSERT_TRUE(PollUntil(control, [&] {
+    std::lock_guard<std::mutex> lock(script_.mutex);
+    return !script_.requests.empty();
+  }));
   ByteSet content;
   ASSERT_TRUE(ReadWholeFile(name + ".txt", content));
   EXPECT_EQ(content, "");

@@ -28,7 +28,6 @@
 #include "shell/notification_sound.h"
 #include "shell/qt_text.h"
 #include "tools/fake_search_engine.h"
-#include "web/event_pump.h"
 #include "web/files.h"
 #include "window_harness.h"
 
@@ -91,7 +90,6 @@ const char* const kTwoConfigs =
 
 class MainWindowTest : public QObject {
   Q_OBJECT
-  EventPumpForTests eventPump_;
 
  private slots:
   void controlsHaveTheirNamesCaptionsAndPlaces() {
@@ -437,8 +435,8 @@ class MainWindowTest : public QObject {
     sound.Beep();
   }
 
-  // The refresh pumps events, so the close box can be handled inside a hand-over, while
-  // the worker that handed over waits for that refresh.
+  // The close box can be handled while a batch of hits is being shown (here from inside
+  // its beep); the run still stops at once.
   void closingInsideARefreshDoesNotHang() {
     FakeSearchEngine engine;
     Harness h(OneWebConfiguration(engine.Start(), "a"));

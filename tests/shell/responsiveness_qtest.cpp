@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "tools/fake_search_engine.h"
-#include "web/event_pump.h"
 #include "window_harness.h"
 
 namespace plexaro {
@@ -65,7 +64,6 @@ class GapMeter {
 
 class ResponsivenessTest : public QObject {
   Q_OBJECT
-  EventPumpForTests eventPump_;
 
  private slots:
   // A stall of the window's own making repeats in every run; a hiccup of a shared

@@ -17,7 +17,6 @@
 #include "shell/qt_text.h"
 #include "support/scripted_questioner.h"
 #include "support/temp_dir.h"
-#include "web/event_pump.h"
 #include "web/files.h"
 #include "web/gbk.h"
 
@@ -39,17 +38,6 @@ class CountingBeeper final : public Beeper {
   }
   int beeps = 0;
   std::function<void()> onBeep;
-};
-
-// Lets the core's long loops run the test's events, as the program's main does; a member
-// of each test object, so it spans every test of the program.
-struct EventPumpForTests {
-  EventPumpForTests() {
-    SetThreadPumpHook([] { QCoreApplication::processEvents(); });
-  }
-  ~EventPumpForTests() { SetThreadPumpHook(nullptr); }
-  EventPumpForTests(const EventPumpForTests&) = delete;
-  EventPumpForTests& operator=(const EventPumpForTests&) = delete;
 };
 
 // The section that sends all three search hosts to the engine on the local `port`.

@@ -30,6 +30,8 @@ struct MonitorEnvironment {
   Text runDirectory;  // with a trailing separator
   // How long a worker pauses per second of `refreshSeconds`; tests shorten it.
   std::chrono::milliseconds secondLength{1000};
+  // How far apart the workers of a configuration start; tests shorten it.
+  std::chrono::milliseconds startSpacing{50};
   // Makes a worker's thread; throws std::system_error when it cannot, as std::thread
   // does. Null: std::thread. Tests make it fail.
   std::function<std::thread(std::function<void()>)> startThread;

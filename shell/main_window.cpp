@@ -86,6 +86,7 @@ MainWindow::MainWindow(SettingsStore& store, ShellOptions options)
   environment.hosts = ReadSearchHosts(store_);
   environment.runDirectory = options_.runDirectory;
   environment.secondLength = options_.secondLength;
+  environment.startSpacing = options_.startSpacing;
   control_ = std::make_unique<MonitorControl>(std::move(environment));
 
   BuildControls();

@@ -36,12 +36,13 @@ namespace plexaro {
 struct ShellOptions {
   Text runDirectory;  // with a trailing separator; refresh lists go below it
   // Seams for tests: message boxes, the desktop's "open", the notification sound, the
-  // length of a refresh second. Null means the real thing; given ones must outlive
+  // length of a refresh second and the spacing of workers' starts. Null means the real thing; given ones must outlive
   // the window.
   Questioner* questioner = nullptr;
   AddressOpener* opener = nullptr;
   Beeper* beeper = nullptr;
   std::chrono::milliseconds secondLength{1000};
+  std::chrono::milliseconds startSpacing{50};  // between two workers' starts
 };
 
 class MainWindow final : public QWidget, private PreviewView {

@@ -21,23 +21,6 @@ constexpr qint64 kLongestGapAllowedMs = 200;
 constexpr qint64 kLongestGapAllowedMs = 50;
 #endif
 
-// Twenty configurations of ten keywords each, spread over the three search hosts.
-std::string TwoHundredKeywords(int port) {
-  std::string ini = SearchHostsOn(port) + "[监测列表]\r\n数量=20\r\n";
-  const int sources[] = {0, 1, 3};
-  for (int config = 1; config <= 20; ++config) {
-    std::string prefix = "(" + std::to_string(config) + ")";
-    std::string keywords;
-    for (int k = 0; k < 10; ++k) {
-      keywords += (k ? "|" : "") + std::string("词") + std::to_string(config * 10 + k);
-    }
-    ini += prefix + "启用=真\r\n" + prefix + "数据源=" + std::to_string(sources[config % 3]) +
-           "\r\n" + prefix + "关键词=" + keywords + "\r\n" + prefix + "返回数=10\r\n" + prefix +
-           "刷新秒=5\r\n";
-  }
-  return ini;
-}
-
 // The longest wait between two ticks of a 10 ms timer.
 class GapMeter {
  public:
@@ -82,7 +65,7 @@ class ResponsivenessTest : public QObject {
     FakeSearchEngine engine;
     int port = engine.Start();
     QVERIFY(port > 0);
-    Harness h(TwoHundredKeywords(port), std::chrono::milliseconds(1000));
+    Harness h(TwoHundredKeywords(port, 5), std::chrono::milliseconds(1000));
     auto* list = h.Find<QTreeView>("超级列表框");
     QTest::qWait(300);  // the window's first paint is not what is measured
     GapMeter meter;

@@ -23,8 +23,8 @@ void FileAfterClosing(const std::string& ini, const Text& directory, Way way, in
   if (delayMs >= 0) {
     h.Click("按钮开始监测");
     QTRY_VERIFY_WITH_TIMEOUT(h.window->Control().Caption() == RunningCaption(200), 20000);
-      QTRY_VERIFY_WITH_TIMEOUT(h.window->ResultList().RowCount() > 0, 20000);
-      QTest::qWait(delayMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.window->ResultList().RowCount() > 0, 20000);
+    QTest::qWait(delayMs);
   }
   if (way == Way::kCloseBox) {
     h.window->close();
@@ -69,9 +69,10 @@ class ClosingTest : public QObject {
     for (int trial = 0; trial < kTrialsPerWay; ++trial) {
       ByteSet saved;
       FileAfterClosing(ini, dir.path(), way, int(random.bounded(400)), saved);
-          if (QTest::currentTestFailed()) return;
-      QVERIFY2(saved == expected, qPrintable(QString("trial %1: %2").arg(trial).arg(
-                                      QString::fromUtf8(GbkToUtf8(saved)))));
+      if (QTest::currentTestFailed()) return;
+      QVERIFY2(
+          saved == expected,
+          qPrintable(QString("trial %1: %2").arg(trial).arg(QString::fromUtf8(GbkToUtf8(saved)))));
     }
   }
 };

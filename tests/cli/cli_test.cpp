@@ -22,9 +22,11 @@ struct CliRun {
   std::vector<std::string> lines;
 };
 
-CliRun RunCli(const std::string& arguments) {
+// The lines of the program's standard output, or of its standard error with `errors`.
+CliRun RunCli(const std::string& arguments, bool errors = false) {
   CliRun run;
-  std::string command = std::string(PLEXARO_CLI_PATH) + " " + arguments + " 2>/dev/null";
+  std::string command = std::string(PLEXARO_CLI_PATH) + " " + arguments +
+                        (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[8192];
@@ -70,6 +72,18 @@ class CliTest : public ::testing::Test {
   int port_ = 0;
   TempDir dir_;
 };
+
+TEST_F(CliTest, MonitorSaysOnStderrWhenSeenListsCannotBeSavedAndGoesOn) {
+  WriteConfiguration();
+  ASSERT_TRUE(WriteWholeFile(dir_.path() + "inibin", "a file where the directory should be"));
+  CliRun run = RunCli(Monitor(2), true);
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 4u);  // one per keyword, said once in the run
+  for (const std::string& line : run.lines) {
+    EXPECT_TRUE(line.starts_with("plexaro-cli: ")) << line;
+    EXPECT_NE(line.find("#网址.ibn"), std::string::npos) << line;
+  }
+}
 
 TEST_F(CliTest, MonitorReportsEveryHitOnceAndRemembersThemAcrossRuns) {
   WriteConfiguration();

@@ -293,5 +293,40 @@ TEST_F(MonitorControlTest, ClashingRefreshListNamesAreReportedOnceAndMonitoringG
   EXPECT_EQ(workers.size(), 3u);
 }
 
+TEST_F(MonitorControlTest, ASeenListThatCannotBeSavedIsSaidOnceAndMonitoringGoesOn) {
+  ASSERT_TRUE(WriteWholeFile(directory_ + "inibin", "a file where the directory should be"));
+  AddConfig({"a"}, true, 1);
+  MonitorControl control(Environment());
+  control.OnStartButton();
+  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() >= 3; }));
+  control.Shutdown();
+  std::lock_guard<std::mutex> lock(host_.mutex);
+  ASSERT_EQ(host_.problems.size(), 1u);
+  EXPECT_NE(host_.problems[0].find(gbk("#网址.ibn")), Text::npos);
+  EXPECT_FALSE(host_.handOvers[0].hits.empty());
+  EXPECT_TRUE(host_.handOvers[1].hits.empty());  // remembered for the rest of the run
+}
+
+TEST_F(MonitorControlTest, AThreadThatCannotBeMadeIsSkippedAndSaid) {
+  AddConfig({"a", "b", "c"});
+  MonitorEnvironment environment = Environment();
+  std::atomic<int> made{0};
+  environment.startThread = [&made](std::function<void()> body) {
+    if (++made == 2) throw std::system_error(EAGAIN, std::generic_category(), "no threads");
+    return std::thread(std::move(body));
+  };
+  MonitorControl control(environment);
+  control.OnStartButton();
+  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() >= 2; }));
+  ASSERT_TRUE(PollUntil(control, [&] { return control.Caption() == RunningCaption(2); }));
+  control.Shutdown();
+  std::lock_guard<std::mutex> lock(host_.mutex);
+  ASSERT_EQ(host_.problems.size(), 1u);
+  EXPECT_NE(host_.problems[0].find("b"), Text::npos);
+  std::set<size_t> keywords;
+  for (const auto& record : host_.handOvers) keywords.insert(record.keyword);
+  EXPECT_EQ(keywords, (std::set<size_t>{1, 3}));
+}
+
 }  // namespace
 }  // namespace plexaro

@@ -289,6 +289,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(h.questioner.told.back(), gbk("监测已停止！"));
   }
 
+  // A seen list that cannot be saved is said on the window, without a dialog, and the
+  // hits still arrive.
+  void aSeenListThatCannotBeSavedIsSaidAndMonitoringGoesOn() {
+    FakeSearchEngine engine;
+    Harness h(OneWebConfiguration(engine.Start(), "a"));
+    QVERIFY(WriteWholeFile(h.dir.path() + "inibin", "a file where the directory should be"));
+    h.Click("按钮开始监测");
+    QTRY_VERIFY_WITH_TIMEOUT(h.window->ResultList().RowCount() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(h.Find<QLabel>("标签问题")->text().contains(Ui("#网址.ibn")), 5000);
+    QVERIFY(h.questioner.told.empty());
+    h.window->close();
+  }
+
   void closingWhileMonitoringSavesAndDoesNotHang() {
     FakeSearchEngine engine;
     Harness h(OneWebConfiguration(engine.Start(), "a|b|c"));

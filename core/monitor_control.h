@@ -50,6 +50,7 @@ class MonitorControl {
 
  private:
   class Relay;
+  SteadyClock::time_point Now() const;
   void SetCaption(const Text& caption);
   void LaunchWorker(size_t config, size_t keyword, SteadyClock::time_point startAt);
   void LaunchDueWorkers();

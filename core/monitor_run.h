@@ -16,10 +16,9 @@
 #include "core/search_client.h"
 #include "core/search_request.h"
 #include "core/seen_list_book.h"
+#include "core/steady_time.h"
 
 namespace plexaro {
-
-using SteadyClock = std::chrono::steady_clock;
 
 // Everything a worker needs that does not change during a run.
 struct MonitorEnvironment {
@@ -35,6 +34,8 @@ struct MonitorEnvironment {
   // Makes a worker's thread; throws std::system_error when it cannot, as std::thread
   // does. Null: std::thread. Tests make it fail.
   std::function<std::thread(std::function<void()>)> startThread;
+  // The steady time of the run; null: the machine's. Must outlive the run.
+  SteadyTime* time = nullptr;
 };
 
 class MonitorRun {
@@ -42,6 +43,7 @@ class MonitorRun {
   explicit MonitorRun(MonitorEnvironment environment);
 
   const MonitorEnvironment& environment() const { return environment_; }
+  SteadyClock::time_point Now() const { return time_.Now(); }
 
   // True when the worker of (config, keyword) must end: monitoring is stopping, the
   // configuration is unticked or deleted, or the keyword was deleted.
@@ -72,6 +74,7 @@ class MonitorRun {
   void PublishCaption();
 
   MonitorEnvironment environment_;
+  SteadyTime& time_;
   std::atomic<bool> stopRequested_{false};
   std::atomic<int> runningWorkers_{0};
   std::mutex wakeMutex_;

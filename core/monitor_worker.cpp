@@ -28,7 +28,7 @@ class Worker {
   bool ShouldStop() const { return run_->ShouldStop(config_, keywordIndex_); }
   // A pause that ends early when the worker must stop; returns ShouldStop().
   bool Pause(std::chrono::milliseconds length) {
-    return run_->PauseUntil(SteadyClock::now() + length, config_, keywordIndex_);
+    return run_->PauseUntil(run_->Now() + length, config_, keywordIndex_);
   }
   void Start();
   bool FetchResults();
@@ -114,7 +114,7 @@ void Worker::Report(const MonitorConfig& config) {
   }
   host.HitsFound(HitBatch{config_, keywordIndex_, DataSourceName(config.dataSource),
                           KeywordColumn(config, keyword_), std::move(update.fresh.hits)});
-  if (run_->ClaimTrim(SteadyClock::now())) malloc_trim(0);
+  if (run_->ClaimTrim(run_->Now())) malloc_trim(0);
 }
 
 bool Worker::ParseAndReport() {

@@ -3,11 +3,8 @@
 namespace plexaro {
 
 ResultRefresher::ResultRefresher(ResultListModel& list, TreeModel& tree, Beeper& beeper,
-                                 SteadyNow now)
-    : list_(list),
-      tree_(tree),
-      beeper_(beeper),
-      now_(now ? std::move(now) : [] { return std::chrono::steady_clock::now(); }) {}
+                                 const SteadyTime& time)
+    : list_(list), tree_(tree), beeper_(beeper), time_(time) {}
 
 void ResultRefresher::RefreshResultList(const HitBatch& batch) {
   tree_.treeEventsMuted = true;
@@ -24,7 +21,7 @@ void ResultRefresher::RefreshResultList(const HitBatch& batch) {
 }
 
 void ResultRefresher::BeepIfDue() {
-  std::chrono::steady_clock::time_point now = now_();
+  SteadyClock::time_point now = time_.Now();
   bool due = !lastBeep_ || now - *lastBeep_ > std::chrono::milliseconds(1000);
   if (!due || beepSilenced_) return;
   beeper_.Beep();

@@ -1,12 +1,11 @@
 // Showing new hits: what the front end's thread does with a worker's batch of new hits.
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <optional>
 
 #include "core/monitor_host.h"
 #include "core/result_list.h"
+#include "core/steady_time.h"
 #include "core/tree_model.h"
 
 namespace plexaro {
@@ -18,16 +17,14 @@ class Beeper {
   virtual void Beep() = 0;
 };
 
-// The steady time the beep's rate is measured in; tests pass their own.
-using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
-
 // UI thread only. Puts a batch's hits at the top of the list in result order, trims
 // the list, beeps at most once a second, updates the title column's caption and
 // scrolls to the top. Which hits are new was decided, and saved, by the worker.
 class ResultRefresher {
  public:
-  // `now` null: the steady clock.
-  ResultRefresher(ResultListModel& list, TreeModel& tree, Beeper& beeper, SteadyNow now = {});
+  // The beep's rate is measured in `time`, which must outlive the refresher.
+  ResultRefresher(ResultListModel& list, TreeModel& tree, Beeper& beeper,
+                  const SteadyTime& time = MachineSteadyTime());
 
   // The check boxes "选择框禁止提示音" and "选择框保持列表静止".
   void SetBeepSilenced(bool silenced) { beepSilenced_ = silenced; }
@@ -41,10 +38,10 @@ class ResultRefresher {
   ResultListModel& list_;
   TreeModel& tree_;
   Beeper& beeper_;
-  SteadyNow now_;
+  const SteadyTime& time_;
   bool beepSilenced_ = false;
   bool keepListStill_ = false;
-  std::optional<std::chrono::steady_clock::time_point> lastBeep_;
+  std::optional<SteadyClock::time_point> lastBeep_;
 };
 
 }  // namespace plexaro

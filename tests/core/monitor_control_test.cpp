@@ -328,5 +328,37 @@ TEST_F(MonitorControlTest, AThreadThatCannotBeMadeIsSkippedAndSaid) {
   EXPECT_EQ(keywords, (std::set<size_t>{1, 3}));
 }
 
+TEST_F(MonitorControlTest, TheQuietSecondIsCountedOnTheRunsTime) {
+  AddConfig({"a"}, false);
+  ManualSteadyTime time;
+  MonitorEnvironment environment = Environment();
+  environment.time = &time;
+  MonitorControl control(environment);
+  control.OnStartButton();
+  time.Advance(999ms);
+  EXPECT_TRUE(control.Poll());
+  time.Advance(2ms);
+  EXPECT_FALSE(control.Poll());
+  EXPECT_EQ(host_.stoppedMessages, 1);
+}
+
+TEST_F(MonitorControlTest, AWorkerPausesItsRefreshSecondsOnTheRunsTime) {
+  AddConfig({"a"}, true, 20);
+  ManualSteadyTime time;
+  MonitorEnvironment environment = Environment();
+  environment.time = &time;
+  environment.secondLength = 1000ms;
+  MonitorControl control(environment);
+  control.OnStartButton();
+  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() == 1; }));
+  time.Advance(19s);
+  std::this_thread::sleep_for(50ms);  // a worker that wrongly woke would poll now
+  control.Poll();
+  EXPECT_EQ(HandOverCount(), 1u);
+  time.Advance(1001ms);
+  EXPECT_TRUE(PollUntil(control, [&] { return HandOverCount() == 2; }));
+  control.Shutdown();
+}
+
 }  // namespace
 }  // namespace plexaro

@@ -68,11 +68,11 @@ class ResultRefreshTest : public ::testing::Test {
   ResultListModel list_;
   TreeModel tree_;
   CountingBeeper beeper_;
-  ResultRefresher refresher_{list_, tree_, beeper_, [this] { return now_; }};
+  ManualSteadyTime time_;
+  ResultRefresher refresher_{list_, tree_, beeper_, time_};
   SeenListBook book_{dir_.path()};
   std::unique_ptr<RefreshListFiles> files_;
   std::vector<HitRecord> latest_;
-  SteadyClock::time_point now_ = SteadyClock::now();
 };
 
 TEST_F(ResultRefreshTest, FirstRefreshShowsAllAndAnIdenticalOneNothing) {
@@ -88,7 +88,7 @@ TEST_F(ResultRefreshTest, FirstRefreshShowsAllAndAnIdenticalOneNothing) {
   EXPECT_EQ(beeper_.beeps, 1);
   EXPECT_EQ(File("lists.txt"), "a1\r\na2\r\n");
 
-  now_ += 5s;
+  time_.Advance(5s);
   EXPECT_TRUE(Refresh(hits).empty());
   EXPECT_EQ(list_.RowCount(), 2u);
   EXPECT_EQ(beeper_.beeps, 1);
@@ -119,14 +119,14 @@ TEST_F(ResultRefreshTest, NewestLinesHeadBothFilesAndSeenListsSurviveAReopen) {
 
 TEST_F(ResultRefreshTest, BeepsAtMostOnceASecondAndNotWhenSilenced) {
   Refresh({{"T1", "a1", ""}});
-  now_ += 900ms;
+  time_.Advance(900ms);
   Refresh({{"T2", "a2", ""}}, 3);
   EXPECT_EQ(beeper_.beeps, 1);
-  now_ += 200ms;
+  time_.Advance(200ms);
   Refresh({{"T3", "a3", ""}});
   EXPECT_EQ(beeper_.beeps, 2);
   refresher_.SetBeepSilenced(true);
-  now_ += 5s;
+  time_.Advance(5s);
   Refresh({{"T4", "a4", ""}});
   EXPECT_EQ(beeper_.beeps, 2);
 }

@@ -1,20 +1,29 @@
-// plexaro-cli parse FILE --source N [--keyword K] [--in-title] [--complete]
+// plexaro-cli parse FILE --source N [--keyword K] [--in-title] [--complete] [--base URL]
 #include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "core/result_page_kind.h"
 #include "core/result_parser.h"
+#include "core/search_request.h"
 #include "web/charset.h"
 #include "web/files.h"
 #include "web/gbk.h"
 
 namespace plexaro {
+namespace {
+
+// The engine refused to answer: distinct from bad usage (2) and unreadable files (1).
+constexpr int kVerificationPageStatus = 3;
+
+}  // namespace
 
 int RunParseCommand(const Arguments& arguments) {
   std::string file;
   MonitorConfig config;
   config.dataSource = -1;
   Text keyword;
+  Text base;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
     bool hasValue = i + 1 < arguments.size();
@@ -26,6 +35,8 @@ int RunParseCommand(const Arguments& arguments) {
       config.dataSource = value[0] - '0';
     } else if (arg == "--keyword" && hasValue) {
       keyword = Utf8ToGbk(arguments[++i]);
+    } else if (arg == "--base" && hasValue) {
+      base = arguments[++i];
     } else if (arg == "--in-title") {
       config.keywordInTitle = true;
     } else if (arg == "--complete") {
@@ -45,8 +56,17 @@ int RunParseCommand(const Arguments& arguments) {
     std::fprintf(stderr, "plexaro-cli: cannot read '%s'\n", file.c_str());
     return 1;
   }
-  ResultParser parser;
-  long count = parser.FindResultBlocks(DecodeBody(body));
+  if (base.empty()) base = SearchPageAddress(config.dataSource);
+  Text page = DecodeBody(body);
+  ResultParser parser(ResultParserOptions{nullptr, base});
+  long count = parser.FindResultBlocks(page);
+  // Blocks first: a result page may quote the engine's refusal texts in its hits.
+  if (count == 0 && IsVerificationPage(page, base)) {
+    std::fprintf(stderr,
+                 "plexaro-cli: '%s' is the search engine's verification page, not results\n",
+                 file.c_str());
+    return kVerificationPageStatus;
+  }
   for (long k = 1; k <= count; ++k) {
     if (auto hit = parser.ParseHit(k, config, keyword)) {
       std::puts(JsonLine({{"title", hit->title}, {"address", hit->address}, {"time", hit->time}})

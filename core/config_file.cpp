@@ -1,5 +1,7 @@
 #include "core/config_file.h"
 
+#include <cstdlib>
+
 #include <sched.h>
 
 #include <algorithm>
@@ -79,6 +81,23 @@ void SaveMonitorConfigs(SettingsStore& store, const MonitorConfigList& configs, 
   store.WriteNumber(gbk("数量"), double(written));
 }
 
+namespace {
+
+constexpr int kLongestRestSeconds = 30 * 60;
+constexpr int kLongestSpacingMs = 60 * 1000;
+
+// A whole number from 0 to `most` (larger values are cut to it); a missing, empty or
+// unreadable value keeps `value`.
+void ReadCourtesyKey(SettingsStore& store, std::string_view key, int most, int& value) {
+  Text text = store.ReadText(key, "");
+  char* end = nullptr;
+  long number = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || number < 0) return;
+  value = int(std::min<long>(number, most));
+}
+
+}  // namespace
+
 SearchHosts ReadSearchHosts(SettingsStore& store) {
   SearchHosts hosts;
   store.SelectSection(gbk("搜索主机"));
@@ -87,6 +106,8 @@ SearchHosts ReadSearchHosts(SettingsStore& store) {
     Text value = store.ReadText(gbk(key), "");
     if (!value.empty()) *host = value;
   }
+  ReadCourtesyKey(store, gbk("拦截等待秒"), kLongestRestSeconds, hosts.blockedRestSeconds);
+  ReadCourtesyKey(store, gbk("请求间隔毫秒"), kLongestSpacingMs, hosts.requestSpacingMs);
   return hosts;
 }
 

@@ -22,7 +22,9 @@ void LoadMonitorConfigs(SettingsStore& store, MonitorConfigList& configs, TreeMo
 void SaveMonitorConfigs(SettingsStore& store, const MonitorConfigList& configs, bool beepSilenced);
 
 // The search engine's hosts: section "搜索主机", keys "网页", "新闻" and "微信";
-// missing or empty keys keep the built-in hosts.
+// missing or empty keys keep the built-in hosts. Also the rest after a verification page
+// ("拦截等待秒", 0 to 1800) and the least spacing of requests to one host ("请求间隔毫秒",
+// 0 to 60000); larger values are cut, unreadable ones keep the defaults.
 SearchHosts ReadSearchHosts(SettingsStore& store);
 
 // Holds the process on its first allowed processor, as the monitoring core expects.

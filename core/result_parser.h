@@ -1,6 +1,8 @@
 // Cutting a search-result page into hits. One parser per worker thread.
 #pragma once
 
+#include <ctime>
+#include <functional>
 #include <optional>
 
 #include "core/hit_record.h"
@@ -10,15 +12,30 @@
 
 namespace plexaro {
 
+// The wall clock a parser reads for "now" (seconds since the epoch).
+using WallClock = std::function<std::time_t()>;
+
+struct ResultParserOptions {
+  WallClock now;  // empty: the system clock
+  // The address the page was finally fetched from (after redirects); hit addresses are
+  // decoded and resolved against it. Empty: addresses stay exactly as the page wrote them.
+  Text pageAddress;
+};
+
 class ResultParser {
  public:
   ResultParser();
+  explicit ResultParser(ResultParserOptions options);
 
   // Sets up the two text cleaners again; called at the start of every polling cycle.
   void PrepareCycle();
 
-  // Collects the result blocks ("vrwrap", "rb" and "wx-rb wx-rb3" divs inside the
-  // "results" div) and returns their count; 0 for a page without results.
+  // Where the next pages come from (see ResultParserOptions::pageAddress).
+  void SetPageAddress(std::string_view address) { options_.pageAddress = Text(address); }
+
+  // Collects the result blocks and returns their count; 0 for a page without results.
+  // The blocks are the "vrwrap", "rb" and "wx-rb wx-rb3" divs inside the "results" div;
+  // when there are none, the items of the first "news-list" list (WeChat since 2017).
   long FindResultBlocks(std::string_view page);
   long ElementCount() const { return tags_.ElementCount(); }
 
@@ -31,10 +48,17 @@ class ResultParser {
   Text CleanText(std::string_view text);
 
  private:
+  Text HeadingOf(const Text& block, int dataSource);
+  Text AddressOf(const Text& link) const;
   Text TimeOf(const Text& block, int dataSource);
+  Text WeChatTimestamp(const Text& block);
+  Text LaterLayoutTime(const Text& block);
 
+  ResultParserOptions options_;
+  bool newsList_ = false;  // the blocks are items of a "news-list" list
   TagObject tags_;
   TagObject finder_;  // single finds inside a block; never disturbs the collected blocks
+  TagObject spans_;   // the spans of one block's source line
   RegexObject tagStripper_;
   RegexObject blankStripper_;
 };

@@ -1,5 +1,6 @@
 #include "core/search_request.h"
 
+#include "core/monitor_config.h"
 #include "web/address.h"
 
 namespace plexaro {
@@ -21,25 +22,36 @@ Text SearchText(std::string_view keyword, std::string_view siteLimit, bool keywo
 
 }  // namespace
 
+Text SearchPageAddress(int dataSource, const SearchHosts& hosts) {
+  switch (dataSource) {
+    case kGeneralWeb:
+    case kForum:
+      return "http://" + hosts.web + "/web";
+    case kNews:
+      return "http://" + hosts.news + "/news";
+    case kWeChat:
+      return "http://" + hosts.weChat + "/weixin";
+    default:
+      return Text();
+  }
+}
+
 Text BuildSearchAddress(std::string_view keyword, std::string_view siteLimit, bool keywordInTitle,
                         int dataSource, int resultCount, const SearchHosts& hosts) {
   if (dataSource < 0 || dataSource > 3) return Text();
   if (resultCount < 1 || resultCount > 100) resultCount = 20;
   Text query = UrlEncode(SearchText(keyword, siteLimit, keywordInTitle, dataSource), true);
   Text count = std::to_string(resultCount);
+  Text address = SearchPageAddress(dataSource, hosts) + "?query=" + query;
   switch (dataSource) {
-    case 0:
-      return "http://" + hosts.web + "/web?query=" + query +
-             "&tsn=1&sourceid=inttime_day&num=" + count;
-    case 1:
-      return "http://" + hosts.news + "/news?query=" + query +
-             "&mode=" + (keywordInTitle ? "2" : "1") + "&manual=true&sort=1&num=" + count;
-    case 2:
-      return "http://" + hosts.web + "/web?query=" + query +
-             "&tsn=1&sourceid=inttime_day&interation=196648&num=" + count;
+    case kGeneralWeb:
+      return address + "&tsn=1&sourceid=inttime_day&num=" + count;
+    case kNews:
+      return address + "&mode=" + (keywordInTitle ? "2" : "1") + "&manual=true&sort=1&num=" + count;
+    case kForum:
+      return address + "&tsn=1&sourceid=inttime_day&interation=196648&num=" + count;
     default:
-      return "http://" + hosts.weChat + "/weixin?query=" + query +
-             "&tsn=1&sourceid=inttime_day&type=2&num=" + count;
+      return address + "&tsn=1&sourceid=inttime_day&type=2&num=" + count;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/tag_object.h"
 #include "quickread/link_fixing.h"
+#include "quickread/link_page.h"
 #include "web/address.h"
 #include "web/event_pump.h"
 #include "web/markers.h"
@@ -89,6 +90,9 @@ Text FetchPage(Text& address, CharsetHint hint, int timeoutSeconds, std::string_
   Text page;
   for (int pass = 0; pass < kPasses; ++pass) {
     page = FetchOnce(request, address, hint, timeoutSeconds, cookie, abortFlag);
+    page = FollowLinkPages(address, std::move(page), [&](const Text& next) {
+      return FetchOnce(request, next, hint, timeoutSeconds, cookie, abortFlag);
+    });
     if (abortFlag && abortFlag->load()) return {};
     if (page.empty()) {
       WaitWithEvents(emptyPagePauseMs);

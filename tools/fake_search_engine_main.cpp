@@ -21,7 +21,12 @@ int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "fake-search-engine: %s\n", problem);
   std::fprintf(problem ? stderr : stdout,
                "Usage: fake-search-engine [--port N] [--hits N] [--per-page N] [--gbk]\n"
-               "Serves /web, /news and /weixin on 127.0.0.1 until interrupted.\n");
+               "                          [--todays-layouts] [--no-results QUERY]...\n"
+               "Serves /web, /news and /weixin on 127.0.0.1 until interrupted.\n"
+               "  --todays-layouts   result pages as the engine writes them today: relative\n"
+               "                     /link addresses (leading to articles served here),\n"
+               "                     cite-date and news-from dates, the WeChat news-list\n"
+               "  --no-results QUERY the engine's \"nothing found\" page for that query\n");
   return problem ? 2 : 0;
 }
 
@@ -36,6 +41,10 @@ int main(int argc, char** argv) {
     if (arg == "--help") return Usage(nullptr);
     if (arg == "--gbk") {
       options.gbkPages = true;
+    } else if (arg == "--todays-layouts") {
+      options.todaysLayouts = true;
+    } else if (arg == "--no-results" && hasValue) {
+      options.queriesWithoutResults.push_back(argv[++i]);
     } else if ((arg == "--port" || arg == "--hits" || arg == "--per-page") && hasValue) {
       int value = std::atoi(argv[++i]);
       if (value < 0) return Usage(("bad value for " + arg).c_str());

@@ -22,11 +22,12 @@ struct CliRun {
   std::vector<std::string> lines;
 };
 
-// The lines of the program's standard output, or of its standard error with `errors`.
-CliRun RunCli(const std::string& arguments, bool errors = false) {
+// `environment` goes before the program ("TZ=... "), `errors` replaces the default
+// discarding of stderr.
+CliRun RunCli(const std::string& arguments, const std::string& environment = "",
+              const std::string& errors = " 2>/dev/null") {
   CliRun run;
-  std::string command = std::string(PLEXARO_CLI_PATH) + " " + arguments +
-                        (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
+  std::string command = environment + PLEXARO_CLI_PATH + " " + arguments + errors;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[8192];
@@ -76,7 +77,7 @@ class CliTest : public ::testing::Test {
 TEST_F(CliTest, MonitorSaysOnStderrWhenSeenListsCannotBeSavedAndGoesOn) {
   WriteConfiguration();
   ASSERT_TRUE(WriteWholeFile(dir_.path() + "inibin", "a file where the directory should be"));
-  CliRun run = RunCli(Monitor(2), true);
+  CliRun run = RunCli(Monitor(2), "", " 2>&1 >/dev/null");
   ASSERT_EQ(run.status, 0);
   ASSERT_EQ(run.lines.size(), 4u);  // one per keyword, said once in the run
   for (const std::string& line : run.lines) {
@@ -129,6 +130,76 @@ TEST_F(CliTest, ParsePrintsTheHitsOfASavedPage) {
   EXPECT_EQ(RunCli("parse missing.html --source 0").status, 1);
   EXPECT_EQ(RunCli("parse x.html --source 7").status, 2);
   EXPECT_EQ(RunCli("parse x.html").status, 2);
+}
+
+TEST_F(CliTest, ParseMakesAddressesAbsoluteAgainstTheBase) {
+  struct Case {
+    const char* options;
+    const char* firstAddress;
+  } cases[] = {
+      {"--source 0",
+       "http://www.sogou.com/link?url=DSOYnZeCC_rwwlqw5z9AL2ZJC94Zz5sJ9wuX43RI4h9YZBju"},
+      {"--source 1 --base https://www.sogou.com/web?query=jay",
+       "https://www.sogou.com/link?url=DSOYnZeCC_rwwlqw5z9AL2ZJC94Zz5sJ9wuX43RI4h9YZBju"},
+  };
+  for (const Case& c : cases) {
+    CliRun run =
+        RunCli(std::string("parse " PLEXARO_FIXTURES "/sogou/web-2021-results.html ") + c.options);
+    ASSERT_EQ(run.status, 0) << c.options;
+    ASSERT_EQ(run.lines.size(), 12u) << c.options;
+    EXPECT_EQ(Field(run.lines[0], "title"), "周杰伦为什么叫jay 其中含义竟如此的简单_尚之潮");
+    EXPECT_TRUE(Field(run.lines[0], "address").starts_with(c.firstAddress)) << run.lines[0];
+    for (const std::string& line : run.lines) {
+      EXPECT_TRUE(Field(line, "address").starts_with("http")) << line;
+      EXPECT_EQ(line.find("&amp;"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(RunCli("parse x.html --source 0 --base").status, 2);
+}
+
+TEST_F(CliTest, ParseReadsTheRealWeChatListPage) {
+  CliRun run =
+      RunCli("parse " PLEXARO_FIXTURES "/sogou/weixin-2017-articles.html --source 3", "TZ=CST-8 ");
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 10u);
+  EXPECT_EQ(Field(run.lines[0], "title"), "高考有多重要,为什么要重视高考?丨微观点");
+  EXPECT_TRUE(Field(run.lines[0], "address")
+                  .starts_with("http://mp.weixin.qq.com/s?src=3&timestamp=1500052504&ver=1&"))
+      << run.lines[0];
+  EXPECT_EQ(Field(run.lines[0], "time"), "19:35:51");
+  EXPECT_EQ(Field(run.lines[9], "title"), "高考填志愿,如何选专业?学长学姐有话说");
+  EXPECT_EQ(Field(run.lines[9], "time"), "17:31:02");
+}
+
+TEST_F(CliTest, ParseTellsVerificationAndEmptyPages) {
+  std::string errors = GbkToUtf8(dir_.path()) + "errors.txt";
+  CliRun blocked = RunCli("parse " PLEXARO_FIXTURES "/sogou/weixin-2017-antispider.html --source 3",
+                          "", " 2>" + errors);
+  EXPECT_EQ(blocked.status, 3);
+  EXPECT_TRUE(blocked.lines.empty());
+  ByteSet said;
+  ASSERT_TRUE(ReadWholeFile(dir_.path() + "errors.txt", said));
+  EXPECT_NE(said.find("verification page"), std::string::npos) << said;
+
+  ASSERT_TRUE(WriteWholeFile(dir_.path() + "empty.html",
+                             "<html><body><div id=\"noresult_part1_container\">none</div>"
+                             "</body></html>"));
+  CliRun empty =
+      RunCli("parse " + GbkToUtf8(dir_.path()) + "empty.html --source 0", "", " 2>" + errors);
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_TRUE(empty.lines.empty());
+  ASSERT_TRUE(ReadWholeFile(dir_.path() + "errors.txt", said));
+  EXPECT_EQ(said, "");
+
+  // Results come first: a hit may quote the engine's refusal.
+  ASSERT_TRUE(
+      WriteWholeFile(dir_.path() + "quote.html",
+                     Utf8ToGbk("<meta charset=gbk><div class=\"results\"><div class=\"rb\">"
+                               "<h3><a href=\"/q\">您的访问过于频繁怎么办</a></h3></div></div>")));
+  CliRun quoted = RunCli("parse " + GbkToUtf8(dir_.path()) + "quote.html --source 1");
+  EXPECT_EQ(quoted.status, 0);
+  ASSERT_EQ(quoted.lines.size(), 1u);
+  EXPECT_EQ(Field(quoted.lines[0], "address"), "http://news.sogou.com/q");
 }
 
 TEST_F(CliTest, ExtractPrintsTheBodyOfASavedPage) {

@@ -102,5 +102,27 @@ TEST_F(ConfigFileTest, SearchHostsCanBeOverridden) {
   EXPECT_EQ(hosts.weChat, SearchHosts().weChat);
 }
 
+TEST_F(ConfigFileTest, CourtesyKeysOfTheSearchHostSection) {
+  struct Case {
+    const char* lines;
+    int restSeconds;
+    int spacingMs;
+  } cases[] = {
+      {"", 60, 0},
+      {"拦截等待秒=5\r\n请求间隔毫秒=250", 5, 250},
+      {"拦截等待秒=0\r\n请求间隔毫秒=", 0, 0},
+      {"拦截等待秒=99999\r\n请求间隔毫秒=99999999", 1800, 60000},
+      {"拦截等待秒=-3\r\n请求间隔毫秒=abc", 60, 0},
+  };
+  for (const Case& c : cases) {
+    WriteFile(std::string("[搜索主机]\r\n") + c.lines);
+    SettingsStore store;
+    ASSERT_TRUE(store.OpenStore(Path(), 0));
+    SearchHosts hosts = ReadSearchHosts(store);
+    EXPECT_EQ(hosts.blockedRestSeconds, c.restSeconds) << c.lines;
+    EXPECT_EQ(hosts.requestSpacingMs, c.spacingMs) << c.lines;
+  }
+}
+
 }  // namespace
 }  // namespace plexaro

@@ -52,6 +52,19 @@ TEST(BuildSearchAddress, EncodesEverythingButLettersDigitsDotUnderscoreDash) {
   EXPECT_NE(address.find("query=a%26b%3Dc%20d.e_f-g&"), Text::npos) << address;
 }
 
+TEST(SearchPageAddress, NamesEachDataSourcesPageOnItsHost) {
+  SearchHosts hosts{"w:1", "n:2", "x:3"};
+  const char* expected[] = {"http://w:1/web", "http://n:2/news", "http://w:1/web",
+                            "http://x:3/weixin"};
+  for (int source = 0; source < 4; ++source) {
+    EXPECT_EQ(SearchPageAddress(source, hosts), expected[source]);
+    EXPECT_TRUE(BuildSearchAddress("k", "", false, source, 10, hosts)
+                    .starts_with(Text(expected[source]) + "?query=k&"));
+  }
+  EXPECT_EQ(SearchPageAddress(0), "http://www.sogou.com/web");
+  EXPECT_EQ(SearchPageAddress(4), "");
+}
+
 TEST(PageAddress, AppendsThePageFromTwoOn) {
   EXPECT_EQ(PageAddress("http://h/web?q=1", 1), "http://h/web?q=1");
   EXPECT_EQ(PageAddress("http://h/web?q=1", 2), "http://h/web?q=1&page=2");

@@ -390,6 +390,7 @@ void MainWindow::OnTreeSelection() {
 }
 
 void MainWindow::OnStartButton() {
+  if (!control_->IsActive()) problemLabel_->clear();  // a new run says its own problems
   control_->OnStartButton();
   ShowCaption();
 }

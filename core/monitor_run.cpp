@@ -23,8 +23,7 @@ void MonitorRun::RequestStop() {
 
 bool MonitorRun::PauseUntil(SteadyClock::time_point deadline, size_t config, size_t keyword) {
   std::unique_lock<std::mutex> lock(wakeMutex_);
-  return time_.WaitUntil(wakeSignal_, lock, deadline,
-                         [&] { return ShouldStop(config, keyword); });
+  return time_.WaitUntil(wakeSignal_, lock, deadline, [&] { return ShouldStop(config, keyword); });
 }
 
 void MonitorRun::Wake() {

@@ -36,8 +36,8 @@ namespace plexaro {
 struct ShellOptions {
   Text runDirectory;  // with a trailing separator; refresh lists go below it
   // Seams for tests: message boxes, the desktop's "open", the notification sound, the
-  // length of a refresh second and the spacing of workers' starts. Null means the real thing; given ones must outlive
-  // the window.
+  // length of a refresh second and the spacing of workers' starts. Null means the real thing; given
+  // ones must outlive the window.
   Questioner* questioner = nullptr;
   AddressOpener* opener = nullptr;
   Beeper* beeper = nullptr;

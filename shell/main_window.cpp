@@ -104,6 +104,9 @@ MainWindow::~MainWindow() {
   quickRead_.reset();
   StopMonitoring();
   list_.SetObserver(nullptr);
+  // The result view and its table read the list model, a member that dies before the
+  // window's children: a view torn down while shown may still ask them for rows.
+  delete resultView_;
 }
 
 void MainWindow::BuildControls() {

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "core/config_file.h"
+#include "core/instance_socket.h"
 #include "core/monitor_control.h"
 #include "core/web_search_client.h"
 #include "web/files.h"
@@ -134,7 +135,7 @@ int ParseMonitorOptions(const Arguments& arguments, MonitorOptions& options) {
       return UsageError("monitor: unknown or incomplete option '" + arg + "'");
     }
   }
-  if (options.directory.empty()) options.directory = RunDirectory();
+  options.directory = DataDirectoryOf(options.directory);
   return 0;
 }
 
@@ -143,6 +144,13 @@ int Monitor(const MonitorOptions& options) {
     std::fprintf(stderr, "plexaro-cli: '%s' is not a directory\n",
                  GbkToUtf8(options.directory).c_str());
     return 1;
+  }
+  if (InstanceRunning(options.directory)) {
+    std::fprintf(stderr,
+                 "plexaro-cli: the Plexaro window is monitoring '%s'; close it or choose "
+                 "another --dir\n",
+                 GbkToUtf8(options.directory).c_str());
+    return 4;
   }
   StderrNotifier notifier;
   SettingsStore store(notifier);

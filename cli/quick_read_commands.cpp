@@ -1,6 +1,8 @@
-// plexaro-cli extract FILE --mode M [--markers LIST] and plexaro-cli read URL [--dir DIR]:
-// the body extraction and the whole quick-read path without the window.
+// plexaro-cli extract FILE --mode M [--markers LIST] and
+// plexaro-cli read URL [--dir DIR] [--timeout SECONDS]: the body extraction and the whole
+// quick-read path without the window.
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/commands.h"
 #include "quickread/quick_read_worker.h"
@@ -32,6 +34,15 @@ void PrintUtf8(const Text& text) {
   std::string utf8 = GbkToUtf8(text);
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   if (utf8.back() != '\n') std::fputc('\n', stdout);
+}
+
+// A whole number of seconds from 1 to a day.
+bool ParseSeconds(const std::string& text, int& seconds) {
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < 1 || value > 86400) return false;
+  seconds = int(value);
+  return true;
 }
 
 }  // namespace
@@ -75,11 +86,18 @@ int RunExtractCommand(const Arguments& arguments) {
 
 int RunReadCommand(const Arguments& arguments) {
   Text address, directory;
+  int timeoutSeconds = kQuickReadTimeoutSeconds;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
-    if (arg == "--dir" && i + 1 < arguments.size()) {
+    bool hasValue = i + 1 < arguments.size();
+    if (arg == "--dir" && hasValue) {
       directory = TextPath(arguments[++i]);
       if (!directory.ends_with(kPathSeparator)) directory += kPathSeparator;
+    } else if (arg == "--timeout" && hasValue) {
+      if (!ParseSeconds(arguments[++i], timeoutSeconds)) {
+        return UsageError("--timeout takes whole seconds from 1 to 86400, not '" + arguments[i] +
+                          "'");
+      }
     } else if (arg.starts_with("--")) {
       return UsageError("read: unknown or incomplete option '" + arg + "'");
     } else if (address.empty()) {
@@ -89,7 +107,7 @@ int RunReadCommand(const Arguments& arguments) {
     }
   }
   if (address.empty()) return UsageError("read: URL is missing");
-  if (directory.empty()) directory = RunDirectory();
+  directory = DataDirectoryOf(directory);
   if (!DirectoryExists(directory)) {
     std::fprintf(stderr, "plexaro-cli: '%s' is not a directory\n", GbkToUtf8(directory).c_str());
     return 1;
@@ -100,11 +118,13 @@ int RunReadCommand(const Arguments& arguments) {
     PrintUtf8(cached.substr(0, cached.find('\0')));
     return 0;
   }
-  std::unique_ptr<QuickReadFetcher> fetcher = MakeNetworkFetcher(nullptr);
-  std::optional<Text> content =
-      RunQuickReadWorker(address, cacheDirectory, *fetcher, [] { return false; });
-  PrintUtf8(content.value_or(Text()));
-  return 0;
+  std::unique_ptr<QuickReadFetcher> fetcher = MakeTimedNetworkFetcher(nullptr, timeoutSeconds);
+  std::optional<QuickReadResult> result =
+      RunQuickRead(address, cacheDirectory, *fetcher, [] { return false; });
+  PrintUtf8(result ? result->content : Text());
+  if (result && result->cached) return 0;
+  std::fprintf(stderr, "plexaro-cli: read: %s\n", result ? result->why.c_str() : "given up");
+  return kPageNotRead;
 }
 
 }  // namespace plexaro

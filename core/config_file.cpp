@@ -21,6 +21,10 @@ const Text& SilenceKey() {
   return gbk("选择框禁止提示音");
 }
 
+const Text& NotifyKey() {
+  return gbk("选择框新结果时弹出通知");
+}
+
 Text Key(size_t n, const char* suffix) {
   return "(" + std::to_string(n) + gbk(suffix);
 }
@@ -97,6 +101,16 @@ void ReadCourtesyKey(SettingsStore& store, std::string_view key, int most, int& 
 }
 
 }  // namespace
+
+bool ReadNotifyOnNewHits(SettingsStore& store) {
+  store.SelectSection(Section());
+  return store.ReadBool(NotifyKey(), true);
+}
+
+void WriteNotifyOnNewHits(SettingsStore& store, bool notify) {
+  store.SelectSection(Section());
+  store.WriteBool(NotifyKey(), notify);
+}
 
 SearchHosts ReadSearchHosts(SettingsStore& store) {
   SearchHosts hosts;

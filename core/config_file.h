@@ -21,6 +21,10 @@ void LoadMonitorConfigs(SettingsStore& store, MonitorConfigList& configs, TreeMo
 // then "数量". Keys of an earlier, longer save stay in the file.
 void SaveMonitorConfigs(SettingsStore& store, const MonitorConfigList& configs, bool beepSilenced);
 
+// The check box "新结果时弹出通知" (key "选择框新结果时弹出通知"); on when missing.
+bool ReadNotifyOnNewHits(SettingsStore& store);
+void WriteNotifyOnNewHits(SettingsStore& store, bool notify);
+
 // The search engine's hosts: section "搜索主机", keys "网页", "新闻" and "微信";
 // missing or empty keys keep the built-in hosts. Also the rest after a verification page
 // ("拦截等待秒", 0 to 1800) and the least spacing of requests to one host ("请求间隔毫秒",

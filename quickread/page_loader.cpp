@@ -12,6 +12,8 @@
 namespace plexaro {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kPasses = 2;
 // Where a script without a title sends the browser, tried in this order.
 constexpr std::string_view kScriptTargets[] = {"location.href", "self.location", "top.location"};
@@ -40,16 +42,24 @@ bool FetchableTarget(std::string_view target) {
   return EqualsIgnoreCase(scheme, "http") || EqualsIgnoreCase(scheme, "https");
 }
 
-Text FetchOnce(WebRequest& request, const Text& address, CharsetHint hint, int timeoutSeconds,
-               std::string_view cookie, const std::atomic<bool>* abortFlag) {
+FetchedPage FetchOnce(WebRequest& request, const Text& address, const PageFetchOptions& o) {
   if (EqualsIgnoreCase(std::string_view(address).substr(0, 8), "https://")) {
-    return DecodeBody(FetchWithTimeout(address, 0, {}, {}, {}, cookie, timeoutSeconds, nullptr,
-                                       nullptr, false, abortFlag),
-                      hint);
+    TimedFetchResult fetched = FetchWithTimeout(address, TimedFetchOptions{
+                                                             .cookie = o.cookie,
+                                                             .timeoutSeconds = o.timeoutSeconds,
+                                                             .abortFlag = o.abortFlag,
+                                                             .wholeBodyOnly = o.wholeBodyOnly,
+                                                             .deadline = o.deadline,
+                                                         });
+    return {DecodeBody(fetched.body, o.hint), fetched.outcome};
   }
-  Text sentCookie(cookie);
-  return request.Fetch(address, {}, int(hint), timeoutSeconds, std::nullopt, false, {}, {},
-                       &sentCookie);
+  Text sentCookie(o.cookie);
+  Text page = request.Fetch(address, FetchOptions{.fetchMode = int(o.hint),
+                                                  .timeoutSeconds = double(o.timeoutSeconds),
+                                                  .cookie = &sentCookie,
+                                                  .wholeBodyOnly = o.wholeBodyOnly,
+                                                  .deadline = o.deadline});
+  return {std::move(page), request.Outcome()};
 }
 
 Text MetaRefreshTarget(TagObject& tags, std::string_view page) {
@@ -79,31 +89,55 @@ Text RedirectTarget(TagObject& tags, std::string_view page) {
   return FetchableTarget(target) ? target : Text();
 }
 
+// The pause after an empty pass, cut short by the deadline; false when no time is left.
+bool PauseUnlessPast(int milliseconds, Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return false;
+  WaitWithEvents(int(std::min<long long>(milliseconds, left.count())));
+  return true;
+}
+
 }  // namespace
 
-Text FetchPage(Text& address, CharsetHint hint, int timeoutSeconds, std::string_view cookie,
-               int emptyPagePauseMs, const std::atomic<bool>* abortFlag) {
+FetchedPage FetchPage(Text& address, const PageFetchOptions& options) {
   WebRequest request;
-  request.SetExternalAbort(abortFlag);
+  request.SetExternalAbort(options.abortFlag);
   QuickReadTagObject tags;
   tags.Init();
-  Text page;
+  FetchedPage fetched;
   for (int pass = 0; pass < kPasses; ++pass) {
-    page = FetchOnce(request, address, hint, timeoutSeconds, cookie, abortFlag);
-    page = FollowLinkPages(address, std::move(page), [&](const Text& next) {
-      return FetchOnce(request, next, hint, timeoutSeconds, cookie, abortFlag);
+    if (pass == 0 && Clock::now() >= options.deadline) {
+      fetched.outcome = TransferOutcome::kTimedOut;
+      break;
+    }
+    fetched = FetchOnce(request, address, options);
+    fetched.page = FollowLinkPages(address, std::move(fetched.page), [&](const Text& next) {
+      FetchedPage hop = FetchOnce(request, next, options);
+      fetched.outcome = hop.outcome;
+      return std::move(hop.page);
     });
-    if (abortFlag && abortFlag->load()) return {};
-    if (page.empty()) {
-      WaitWithEvents(emptyPagePauseMs);
+    if (options.abortFlag && options.abortFlag->load()) return {{}, TransferOutcome::kAborted};
+    if (fetched.page.empty()) {
+      if (!PauseUnlessPast(options.emptyPagePauseMs, options.deadline)) break;
       continue;
     }
-    if (!TextBetween(page, "<title>", "</title>").empty()) break;
-    Text target = RedirectTarget(tags, page);
+    if (!TextBetween(fetched.page, "<title>", "</title>").empty()) break;
+    Text target = RedirectTarget(tags, fetched.page);
     if (target.empty()) break;
     address = AbsoluteAddress(address, target);
   }
-  return FixLinks(address, page);
+  fetched.page = FixLinks(address, fetched.page);
+  return fetched;
+}
+
+Text FetchPage(Text& address, CharsetHint hint, int timeoutSeconds, std::string_view cookie,
+               int emptyPagePauseMs, const std::atomic<bool>* abortFlag) {
+  return FetchPage(address, PageFetchOptions{.hint = hint,
+                                             .timeoutSeconds = timeoutSeconds,
+                                             .cookie = cookie,
+                                             .emptyPagePauseMs = emptyPagePauseMs,
+                                             .abortFlag = abortFlag})
+      .page;
 }
 
 }  // namespace plexaro

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string_view>
 
 #include "web/charset.h"
 #include "web/text.h"
+#include "web/transfer_outcome.h"
 
 namespace plexaro {
 
@@ -26,5 +28,26 @@ inline constexpr int kEmptyPagePauseMs = 1000;
 Text FetchPage(Text& address, CharsetHint hint = CharsetHint::kDetect, int timeoutSeconds = 60,
                std::string_view cookie = {}, int emptyPagePauseMs = kEmptyPagePauseMs,
                const std::atomic<bool>* abortFlag = nullptr);
+
+// Everything FetchPage can be told besides the address.
+struct PageFetchOptions {
+  CharsetHint hint = CharsetHint::kDetect;
+  int timeoutSeconds = 60;  // of each fetch
+  std::string_view cookie{};
+  int emptyPagePauseMs = kEmptyPagePauseMs;
+  const std::atomic<bool>* abortFlag = nullptr;
+  // A fetch that does not bring its page whole counts as one that brought nothing.
+  bool wholeBodyOnly = false;
+  // Every fetch ends by then, and no pass starts after it.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
+struct FetchedPage {
+  Text page;                                               // as FetchPage returns it
+  TransferOutcome outcome = TransferOutcome::kNoResponse;  // of the last fetch
+};
+
+// FetchPage with its options, telling how the last fetch ended.
+FetchedPage FetchPage(Text& address, const PageFetchOptions& options);
 
 }  // namespace plexaro

@@ -1,5 +1,6 @@
 #include "quickread/quick_read_worker.h"
 
+#include <chrono>
 #include <thread>
 
 #include "quickread/page_loader.h"
@@ -17,18 +18,47 @@ constexpr int kFetchAttempts = 3;
 
 class NetworkFetcher final : public QuickReadFetcher {
  public:
-  explicit NetworkFetcher(const std::atomic<bool>* abortFlag) : abortFlag_(abortFlag) {
+  NetworkFetcher(const std::atomic<bool>* abortFlag, int timeoutSeconds)
+      : abortFlag_(abortFlag),
+        timeoutSeconds_(timeoutSeconds),
+        deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds)) {
     request_.SetExternalAbort(abortFlag);
   }
   Text FetchPage(Text& address) override {
-    return plexaro::FetchPage(address, CharsetHint::kDetect, 60, {}, kEmptyPagePauseMs, abortFlag_);
+    FetchedPage fetched = plexaro::FetchPage(address, PageFetchOptions{
+                                                          .timeoutSeconds = timeoutSeconds_,
+                                                          .abortFlag = abortFlag_,
+                                                          .wholeBodyOnly = true,
+                                                          .deadline = deadline_,
+                                                      });
+    outcome_ = fetched.outcome;
+    return std::move(fetched.page);
   }
-  Text Fetch(const Text& address) override { return request_.Fetch(address); }
+  Text Fetch(const Text& address) override {
+    Text page = request_.Fetch(address, FetchOptions{.wholeBodyOnly = true, .deadline = deadline_});
+    outcome_ = request_.Outcome();
+    return page;
+  }
+  TransferOutcome LastOutcome() const override { return outcome_; }
 
  private:
   const std::atomic<bool>* abortFlag_;
+  const int timeoutSeconds_;
+  const std::chrono::steady_clock::time_point deadline_;
   WebRequest request_;
+  TransferOutcome outcome_ = TransferOutcome::kNoResponse;
 };
+
+// Another attempt can only help a page that did not come, came empty or broke off.
+bool WorthRetrying(TransferOutcome outcome) {
+  return outcome == TransferOutcome::kComplete || outcome == TransferOutcome::kNoResponse ||
+         outcome == TransferOutcome::kCutShort;
+}
+
+std::string WhyNotRead(TransferOutcome outcome) {
+  return outcome == TransferOutcome::kComplete ? "the page came back empty"
+                                               : DescribeOutcome(outcome);
+}
 
 struct MarkerRule {
   const char* host;
@@ -67,8 +97,13 @@ Text Extract(BodyExtractor& extractor, const Text& page, const SiteRule& rule) {
 
 }  // namespace
 
+std::unique_ptr<QuickReadFetcher> MakeTimedNetworkFetcher(const std::atomic<bool>* abortFlag,
+                                                          int timeoutSeconds) {
+  return std::make_unique<NetworkFetcher>(abortFlag, timeoutSeconds);
+}
+
 std::unique_ptr<QuickReadFetcher> MakeNetworkFetcher(const std::atomic<bool>* abortFlag) {
-  return std::make_unique<NetworkFetcher>(abortFlag);
+  return MakeTimedNetworkFetcher(abortFlag, kQuickReadTimeoutSeconds);
 }
 
 const Text& QuickReadFailureText() {
@@ -90,34 +125,51 @@ SiteRule ChooseSiteRule(std::string_view host, std::string_view page) {
   return SiteRule{};
 }
 
-std::optional<Text> RunQuickReadWorker(Text address, const Text& cacheDirectory,
-                                       QuickReadFetcher& fetcher,
-                                       const std::function<bool()>& superseded,
-                                       const QuickReadOptions& options) {
-  BodyExtractor extractor;
-  extractor.Prepare();
+std::optional<QuickReadResult> RunQuickRead(Text address, const Text& cacheDirectory,
+                                            QuickReadFetcher& fetcher,
+                                            const std::function<bool()>& superseded,
+                                            const QuickReadOptions& options) {
   const Text cachePath = QuickReadCachePath(cacheDirectory, address);
   Text page;
-  for (int attempt = 0; attempt < kFetchAttempts && page.empty(); ++attempt) {
+  TransferOutcome outcome = TransferOutcome::kNoResponse;
+  for (int attempt = 0; attempt < kFetchAttempts; ++attempt) {
     page = fetcher.FetchPage(address);
-    if (!page.empty()) break;
+    outcome = fetcher.LastOutcome();
+    // A time-out message is no page: showing it is right, keeping it forever is not.
+    if (page == FetchTimeoutMessage()) {
+      return QuickReadResult{page, false, DescribeOutcome(TransferOutcome::kTimedOut)};
+    }
+    if (!page.empty() && outcome == TransferOutcome::kComplete) break;
+    page.clear();
     if (superseded()) return std::nullopt;
+    if (!WorthRetrying(outcome)) break;
     std::this_thread::sleep_for(options.retryPause);
   }
-  // A time-out message is no page: showing it is right, keeping it forever is not.
-  if (page.empty() || page == FetchTimeoutMessage()) {
-    return page.empty() ? QuickReadFailureText() : page;
-  }
+  if (page.empty()) return QuickReadResult{QuickReadFailureText(), false, WhyNotRead(outcome)};
+  BodyExtractor extractor;
+  extractor.Prepare();
   SiteRule rule = ChooseSiteRule(AsciiLowerText(HostOfAddress(address)), page);
   Text content = Extract(extractor, page, rule);
   bool density = rule.mode == ExtractMode::BlockDensity && rule.markers.empty();
   if (density && content.empty()) {
-    content = extractor.Extract(fetcher.Fetch(address), ExtractMode::GroupDensity);
+    Text second = fetcher.Fetch(address);
+    if (fetcher.LastOutcome() != TransferOutcome::kComplete) second.clear();
+    content = extractor.Extract(second, ExtractMode::GroupDensity);
   }
-  if (content.empty()) content = page;
+  if (content.empty()) content = std::move(page);
   MakeDirectories(cachePath);
   WriteWholeFile(cachePath, content);
-  return content;
+  return QuickReadResult{std::move(content), true, {}};
+}
+
+std::optional<Text> RunQuickReadWorker(Text address, const Text& cacheDirectory,
+                                       QuickReadFetcher& fetcher,
+                                       const std::function<bool()>& superseded,
+                                       const QuickReadOptions& options) {
+  std::optional<QuickReadResult> result =
+      RunQuickRead(std::move(address), cacheDirectory, fetcher, superseded, options);
+  if (!result) return std::nullopt;
+  return std::move(result->content);
 }
 
 }  // namespace plexaro

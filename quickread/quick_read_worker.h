@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "quickread/body_extractor.h"
+#include "web/transfer_outcome.h"
 
 namespace plexaro {
 
@@ -21,10 +22,20 @@ class QuickReadFetcher {
   virtual Text FetchPage(Text& address) = 0;
   // A plain fetch of `address`, decoded to GBK; empty on failure.
   virtual Text Fetch(const Text& address) = 0;
+  // How the last of the two fetches above ended; a page that did not arrive whole is no
+  // page, whatever its text.
+  virtual TransferOutcome LastOutcome() const { return TransferOutcome::kComplete; }
 };
 
-// The fetcher of the running program; gives up a transfer at once when `abortFlag`
-// turns true.
+// How long a whole quick read may take, all fetches and retries together.
+inline constexpr int kQuickReadTimeoutSeconds = 60;
+
+// The fetcher of the running program: fetches bring whole pages or nothing, all of them
+// end within `timeoutSeconds` of its creation, and a transfer is given up at once when
+// `abortFlag` turns true.
+std::unique_ptr<QuickReadFetcher> MakeTimedNetworkFetcher(const std::atomic<bool>* abortFlag,
+                                                          int timeoutSeconds);
+// The same with kQuickReadTimeoutSeconds.
 std::unique_ptr<QuickReadFetcher> MakeNetworkFetcher(const std::atomic<bool>* abortFlag);
 
 // "<h3>读取网页失败..请打开原网页查看</h3>"
@@ -46,10 +57,23 @@ struct QuickReadOptions {
   std::chrono::milliseconds retryPause{500};  // after each failed fetch attempt
 };
 
-// The whole request for `address`: up to three fetch attempts, the site rule, the
-// density fallbacks, and the cache file (written only for a real body). Returns the
-// content to show (the failure text when nothing could be fetched), or nothing when
-// `superseded` turned true between attempts: then nothing is cached either.
+struct QuickReadResult {
+  Text content;         // what to show
+  bool cached = false;  // content came from a whole page and went into the cache
+  std::string why;      // when not cached: why the page could not be read (English)
+};
+
+// The whole request for `address`: up to three fetch attempts (fewer when a retry cannot
+// help: time up, page too large), the site rule, the density fallbacks, and the cache
+// file, written only for a body extracted from a whole page. A page that cannot be read
+// gives the failure text (or, for a secure page out of time, the time-out message) and
+// is never cached. Nothing when `superseded` turned true between attempts: then nothing
+// is cached either.
+std::optional<QuickReadResult> RunQuickRead(Text address, const Text& cacheDirectory,
+                                            QuickReadFetcher& fetcher,
+                                            const std::function<bool()>& superseded,
+                                            const QuickReadOptions& options = {});
+// The content of RunQuickRead.
 std::optional<Text> RunQuickReadWorker(Text address, const Text& cacheDirectory,
                                        QuickReadFetcher& fetcher,
                                        const std::function<bool()>& superseded,

@@ -1,5 +1,7 @@
 #include "shell/images.h"
 
+#include <QDirIterator>
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -74,7 +76,10 @@ QIcon ShellImage(int index) {
 }
 
 QIcon ProgramIcon() {
-  return ShellImage(0);
+  // The sizes the build rendered from the project's SVG (":/icons/plexaro-<size>.png").
+  QIcon icon;
+  for (QDirIterator it(":/icons"); it.hasNext();) icon.addFile(it.next());
+  return icon;
 }
 
 }  // namespace plexaro

@@ -9,6 +9,7 @@ namespace plexaro {
 
 // The image of an index 0..4; a null icon otherwise. Disabled items show it unchanged.
 QIcon ShellImage(int index);
+// The program's icon, the same picture the menu entry shows.
 QIcon ProgramIcon();
 
 }  // namespace plexaro

@@ -13,6 +13,8 @@
 #include "core/web_search_client.h"
 #include "core/window_layout.h"
 #include "shell/dialogs.h"
+#include "shell/freedesktop_notifications.h"
+#include "shell/help_links.h"
 #include "shell/images.h"
 #include "shell/notification_sound.h"
 #include "shell/qt_text.h"
@@ -70,7 +72,10 @@ MainWindow::MainWindow(SettingsStore& store, ShellOptions options)
 
   QtHost::Handlers handlers;
   handlers.captionChanged = [this] { ShowCaption(); };
-  handlers.hitsFound = [this](const HitBatch& batch) { refresher_.RefreshResultList(batch); };
+  handlers.hitsFound = [this](const HitBatch& batch) {
+    refresher_.RefreshResultList(batch);
+    notifier_->NewHits(batch.hits);
+  };
   handlers.saveConfigs = [this] { SaveConfigs(); };
   handlers.monitoringStopped = [this] {
     ShowCaption();
@@ -78,6 +83,9 @@ MainWindow::MainWindow(SettingsStore& store, ShellOptions options)
   };
   handlers.problemReported = [this](const Text& problem) { ShowProblem(problem); };
   host_ = new QtHost(std::move(handlers), this);
+  NoticePresenter present = options_.presentNotice;
+  if (!present) present = [this](const QString& s, const QString& b) { PresentNotice(s, b); };
+  notifier_ = new DesktopNotifier(*this, std::move(present), [this] { BringToFront(); });
 
   MonitorEnvironment environment;
   environment.configs = &configs_;
@@ -157,15 +165,15 @@ void MainWindow::BuildEditorPage(QWidget* page) {
   auto* video = new HyperlinkLabel(Ui("视频教程 >>"), opener_, page);
   video->setObjectName(Ui("链接视频教程"));
   video->setGeometry(224, 4, 152, 24);
-  video->SetAddress("https://plexaro.example.org/tutorial");
+  video->SetAddress(GuideAddress());
   auto* home = new HyperlinkLabel(Ui("软件主页 >>"), opener_, page);
   home->setObjectName(Ui("链接软件主页"));
   home->setGeometry(368, 4, 152, 24);
-  home->SetAddress("https://plexaro.example.org/");
+  home->SetAddress(HomePageAddress());
   auto* contact = new HyperlinkLabel(Ui("联系作者 >>"), opener_, page);
   contact->setObjectName(Ui("链接联系作者"));
   contact->setGeometry(504, 4, 200, 24);
-  contact->SetAddress("https://plexaro.example.org/contact");
+  contact->SetAddress(IssueTrackerAddress());
 }
 
 void MainWindow::BuildEditorFields(QGroupBox* box) {
@@ -206,8 +214,12 @@ void MainWindow::BuildControlOptions(QGroupBox* box) {
   stillBox_ = MakeCaptioned<QCheckBox>(box, "选择框保持列表静止", "刷新列表时保持列表静止",
                                        {24, 56, 198, 24});
   MakeCaptioned<QLabel>(box, "标签更新列表", "更新列表", {16, 104, 88, 32});
+  notifyBox_ = MakeCaptioned<QCheckBox>(box, "选择框新结果时弹出通知", "新结果时弹出通知",
+                                        {24, 144, 184, 24});
+  notifyBox_->setChecked(true);
+  connect(notifyBox_, &QCheckBox::toggled, this, [this](bool on) { notifier_->SetEnabled(on); });
   // What keeps monitoring from doing all of its job, said without stopping anything.
-  problemLabel_ = Make<QLabel>(box, "标签问题", {8, 144, 208, 128});
+  problemLabel_ = Make<QLabel>(box, "标签问题", {8, 176, 208, 96});
   problemLabel_->setWordWrap(true);
   problemLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   problemLabel_->setStyleSheet("color: #b00000");
@@ -317,6 +329,7 @@ void MainWindow::LoadConfigs() {
   LoadMonitorConfigs(store_, configs_, tree_, silenced);
   silenceBox_->setChecked(silenced);
   refresher_.SetBeepSilenced(silenced);
+  notifyBox_->setChecked(ReadNotifyOnNewHits(store_));
   treeBinding_->Sync();
 }
 
@@ -324,6 +337,7 @@ void MainWindow::SaveConfigs() {
   page_.contentTag.clear();
   page_.titleTag.clear();
   SaveMonitorConfigs(store_, configs_, silenceBox_->isChecked());
+  WriteNotifyOnNewHits(store_, notifyBox_->isChecked());
 }
 
 void MainWindow::StopMonitoring() {
@@ -501,7 +515,21 @@ void MainWindow::EnsureTrayIcon() {
   tray_ = new QSystemTrayIcon(ProgramIcon(), this);
   tray_->setToolTip(Ui("Zavrin·Plexaro"));
   connect(tray_, &QSystemTrayIcon::activated, this, &MainWindow::TrayActivated);
+  connect(tray_, &QSystemTrayIcon::messageClicked, notifier_, &DesktopNotifier::Clicked);
   tray_->show();
+}
+
+void MainWindow::PresentNotice(const QString& summary, const QString& body) {
+  if (tray_ && tray_->isVisible() && QSystemTrayIcon::supportsMessages()) {
+    tray_->showMessage(summary, body, ProgramIcon());
+    return;
+  }
+  if (!desktopNotices_) {
+    desktopNotices_ = new FreedesktopNotifications(this);
+    connect(desktopNotices_, &FreedesktopNotifications::Clicked, notifier_,
+            &DesktopNotifier::Clicked);
+  }
+  desktopNotices_->Show(summary, body);
 }
 
 void MainWindow::TrayActivated(QSystemTrayIcon::ActivationReason why) {
@@ -518,6 +546,10 @@ void MainWindow::ToggleFromTray() {
     hide();
     return;
   }
+  BringToFront();
+}
+
+void MainWindow::BringToFront() {
   show();
   if (isMinimized()) {
     showNormal();

@@ -25,6 +25,7 @@
 #include "core/result_refresh.h"
 #include "quickread/quick_read_controller.h"
 #include "settings/settings_store.h"
+#include "shell/desktop_notifier.h"
 #include "shell/html_view.h"
 #include "shell/hyperlink_label.h"
 #include "shell/qt_host.h"
@@ -32,6 +33,8 @@
 #include "shell/tree_view_binding.h"
 
 namespace plexaro {
+
+class FreedesktopNotifications;
 
 struct ShellOptions {
   Text runDirectory;  // with a trailing separator; refresh lists go below it
@@ -43,6 +46,9 @@ struct ShellOptions {
   Beeper* beeper = nullptr;
   std::chrono::milliseconds secondLength{1000};
   std::chrono::milliseconds startSpacing{50};  // between two workers' starts
+  // Shows a desktop notification of new hits; null means the tray or the desktop's
+  // notification service.
+  NoticePresenter presentNotice;
 };
 
 class MainWindow final : public QWidget, private PreviewView {
@@ -69,6 +75,8 @@ class MainWindow final : public QWidget, private PreviewView {
   void ExitFromTray();
   // The tray's left click: hides the window, or shows it in front.
   void ToggleFromTray();
+  // Shows the window restored and in front (a second start, a click on a notification).
+  void BringToFront();
 
  signals:
   // A left click on a result row asks the quick-read view for a preview of the
@@ -107,6 +115,7 @@ class MainWindow final : public QWidget, private PreviewView {
   void ShowCaption();
   void OnResultRightClick();
   void EnsureTrayIcon();
+  void PresentNotice(const QString& summary, const QString& body);
   void LayOut();
 
   // The quick-read page as the controller sees it.
@@ -159,6 +168,9 @@ class MainWindow final : public QWidget, private PreviewView {
   QCheckBox* silenceBox_ = nullptr;
   QCheckBox* stillBox_ = nullptr;
   QLabel* problemLabel_ = nullptr;
+  QCheckBox* notifyBox_ = nullptr;
+  DesktopNotifier* notifier_ = nullptr;                 // a child QObject
+  FreedesktopNotifications* desktopNotices_ = nullptr;  // made on first use; a child
 
   QWidget* quickReadPage_ = nullptr;
   QPushButton* openPageButton_ = nullptr;

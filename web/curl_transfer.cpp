@@ -38,6 +38,12 @@ void ApplyCommonOptions(CURL* easy) {
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1});
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Every encoding curl can decode is accepted and decoded, so the body limit counts
+  // the bytes a page really has, and a small compressed body cannot unfold unbounded.
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  // A transfer given up while its name lookup hangs leaves the resolver thread to end
+  // by itself instead of waiting for it.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   std::string caFile = TrustedCaFile();
   if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
 }
@@ -137,6 +143,27 @@ void CurlTransfer::CollectFinished() {
   }
 }
 
+TransferOutcome CurlTransfer::Outcome() const {
+  if (response_.bodyCut) return TransferOutcome::kTooLarge;
+  switch (result_) {
+    case CURLE_OK:
+      return TransferOutcome::kComplete;
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransferOutcome::kTimedOut;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return TransferOutcome::kAborted;
+    case CURLE_BAD_CONTENT_ENCODING:
+      return TransferOutcome::kBadEncoding;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return response_.statusLine.empty() ? TransferOutcome::kNoResponse
+                                          : TransferOutcome::kRedirectRefused;
+    default:
+      return response_.statusLine.empty() ? TransferOutcome::kNoResponse
+                                          : TransferOutcome::kCutShort;
+  }
+}
+
 bool CurlTransfer::Drive(Clock::time_point deadline, bool pump) {
   while (running_) {
     if (AbortRequested()) {
@@ -157,11 +184,19 @@ bool CurlTransfer::Drive(Clock::time_point deadline, bool pump) {
   return true;
 }
 
-void CurlTransfer::Cancel() {
+void CurlTransfer::StopRunning(CURLcode why) {
   if (!running_) return;
   curl_multi_remove_handle(multi_, easy_);
   running_ = false;
-  result_ = CURLE_ABORTED_BY_CALLBACK;
+  result_ = why;
+}
+
+void CurlTransfer::Cancel() {
+  StopRunning(CURLE_ABORTED_BY_CALLBACK);
+}
+
+void CurlTransfer::Expire() {
+  StopRunning(CURLE_OPERATION_TIMEDOUT);
 }
 
 void CurlTransfer::Clear() {
@@ -170,15 +205,42 @@ void CurlTransfer::Clear() {
   result_ = CURLE_OK;
 }
 
+// The body grows to what the response announces, else by doubling, never past the
+// limit, so that no copy of it is made on the way and no room is held beyond it.
+bool CurlTransfer::MakeRoom(size_t more) {
+  ByteSet& body = response_.body;
+  if (body.empty()) {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && size_t(announced) > bodyLimit_) {
+      if (dropWhenCut_) return false;
+    } else if (announced > 0) {
+      body.reserve(size_t(announced));
+    }
+  }
+  if (more > bodyLimit_ - body.size()) return false;
+  size_t needed = body.size() + more;
+  if (needed > body.capacity()) {
+    body.reserve(std::min(bodyLimit_, std::max(needed, body.capacity() * 2)));
+  }
+  return true;
+}
+
 size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   size_t bytes = size * count;
   if (transfer->AbortRequested()) return 0;
-  ByteSet& body = transfer->response_.body;
-  size_t room = kMaxBodyBytes - body.size();
-  body.append(data, std::min(bytes, room));
-  if (bytes <= room) return bytes;
-  transfer->response_.bodyCut = true;
+  CurlResponse& response = transfer->response_;
+  if (transfer->MakeRoom(bytes)) {
+    response.body.append(data, bytes);
+    return bytes;
+  }
+  response.bodyCut = true;
+  if (transfer->dropWhenCut_) {
+    ByteSet().swap(response.body);
+  } else {
+    response.body.append(data, transfer->bodyLimit_ - response.body.size());
+  }
   return 0;  // ends the transfer: the rest would only be thrown away
 }
 

@@ -3,7 +3,10 @@
 //
 // Shared by the request object and the page fetch. Every transfer keeps certificate
 // verification on, speaks HTTP/1.1, allows only http and https (redirects included),
-// follows at most kMaxRedirects redirects and keeps at most kMaxBodyBytes of a body.
+// follows at most kMaxRedirects redirects, decodes the content encodings it announces
+// (gzip, deflate, br, zstd) and keeps at most its body limit of decoded bytes
+// (kMaxBodyBytes unless set). Giving up a transfer never waits for a name lookup that
+// hangs: the lookup is left to finish on its own.
 #pragma once
 
 #include <curl/curl.h>
@@ -16,6 +19,7 @@
 #include <utility>
 
 #include "web/text.h"
+#include "web/transfer_outcome.h"
 
 namespace plexaro {
 
@@ -43,7 +47,7 @@ void SetTrustedCaFileForTesting(std::string path);
 
 // What arrived of the last response (the last one of a redirect chain).
 struct CurlResponse {
-  ByteSet body;     // cut at kMaxBodyBytes (bodyCut is then set)
+  ByteSet body;     // cut at the body limit (bodyCut is then set)
   Text statusLine;  // "HTTP/1.1 200 OK", without CR LF
   Text headers;     // the header lines after the status line, each ending in CR LF
   bool bodyCut = false;
@@ -86,6 +90,13 @@ class CurlTransfer {
   // The request's own headers, sent by the next Start().
   CurlHeaderList& Headers() { return headers_; }
 
+  // The most decoded body bytes to keep. With `dropWhenCut`, a body beyond the limit
+  // is not kept at all, and one whose announced length is beyond it is refused before
+  // its first byte is stored.
+  void SetBodyLimit(size_t limit, bool dropWhenCut) {
+    bodyLimit_ = limit;
+    dropWhenCut_ = dropWhenCut;
+  }
   // A flag owned by the caller that, once true, ends the transfer like Abort().
   void SetExternalAbort(const std::atomic<bool>* flag) { externalAbort_ = flag; }
   void Abort() { aborted_.store(true); }
@@ -99,15 +110,21 @@ class CurlTransfer {
   // runs between polls.
   bool Drive(Clock::time_point deadline, bool pump);
   bool Running() const { return running_; }
-  // Stops a running transfer; what arrived so far stays readable.
+  // Stops a running transfer; what arrived so far stays readable. Returns at once even
+  // while a name lookup hangs.
   void Cancel();
+  // Cancel() because the caller's time ran out (Outcome() then says so).
+  void Expire();
   // Stops it and forgets its response.
   void Clear();
 
   const CurlResponse& Response() const { return response_; }
   // Moves the response out (a body may be large); the transfer's own becomes empty.
   CurlResponse TakeResponse() { return std::exchange(response_, CurlResponse{}); }
+  // Moves the body out; the rest of the response stays.
+  ByteSet TakeBody() { return std::exchange(response_.body, ByteSet{}); }
   CURLcode Result() const { return result_; }
+  TransferOutcome Outcome() const;
 
  private:
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
@@ -115,6 +132,9 @@ class CurlTransfer {
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   bool AbortRequested() const;
   void CollectFinished();
+  void StopRunning(CURLcode why);
+  // Whether `more` bytes fit the body limit; makes room for them when they do.
+  bool MakeRoom(size_t more);
 
   CurlHeaderList headers_;
   CURL* easy_ = nullptr;
@@ -122,6 +142,8 @@ class CurlTransfer {
   bool running_ = false;
   CURLcode result_ = CURLE_OK;
   CurlResponse response_;
+  size_t bodyLimit_ = kMaxBodyBytes;
+  bool dropWhenCut_ = false;
   std::atomic<bool> aborted_{false};
   const std::atomic<bool>* externalAbort_ = nullptr;
 };

@@ -167,16 +167,20 @@ bool WinInetFetch(FetchRecord& record, const std::atomic<bool>* abort) {
   record.responseBody.clear();
   record.collectedCookies.clear();
   record.rawHeaders.clear();
+  record.outcome = TransferOutcome::kNoResponse;
   bool secure = StartsWithIgnoreCase(record.address, "https://");
   if (HasLineBreakOrNul(record.address) || UrlHost(record.address).empty()) return false;
   CurlTransfer transfer;
   if (!transfer.Valid()) return false;
   transfer.SetExternalAbort(abort);
+  transfer.SetBodyLimit(kMaxBodyBytes, record.wholeBodyOnly);
   Prepare(transfer, record, secure);
   if (!transfer.Start()) return false;
   transfer.Drive(CurlTransfer::Clock::time_point::max(), false);
+  record.outcome = transfer.Outcome();
   CurlResponse response = transfer.TakeResponse();
   if (response.statusLine.empty()) return false;
+  if (record.wholeBodyOnly && record.outcome != TransferOutcome::kComplete) response.body.clear();
   record.responseBody = std::move(response.body);
   record.rawHeaders = response.statusLine + "\r\n" + response.headers + "\r\n";
   record.collectedCookies =

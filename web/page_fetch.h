@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "web/text.h"
+#include "web/transfer_outcome.h"
 
 namespace plexaro {
 
@@ -22,16 +23,19 @@ struct FetchRecord {
   ByteSet body;
   Text cookie;  // sent as the only cookie when not empty
   bool forbidRedirects = false;
+  // A body that does not arrive whole is not kept (responseBody stays empty).
+  bool wholeBodyOnly = false;
 
-  ByteSet responseBody;   // raw, as received (cut at 32 MB)
+  ByteSet responseBody;   // as received, content encoding decoded (cut at 32 MB)
   Text collectedCookies;  // "name=value;" for every cookie the last response set
   Text rawHeaders;        // status line and header lines, each ending in CR LF, then CR LF
+  TransferOutcome outcome = TransferOutcome::kNoResponse;
 };
 
 // Performs the request the record describes (with the agent of the headers' own
-// "User-Agent:" line, else kDefaultAgent) and writes its results. Returns false, with
-// empty results, when no response arrived (bad address, no connection, certificate
-// refused, abort before the answer); a response cut short keeps what arrived. Setting
+// "User-Agent:" line, else kDefaultAgent) and writes its results, `outcome` included.
+// Returns false, with empty results, when no response arrived (bad address, no connection,
+// certificate refused, abort before the answer); a response cut short keeps what arrived. Setting
 // `*abort` from another thread ends the request within a fraction of a second.
 bool WinInetFetch(FetchRecord& record, const std::atomic<bool>* abort = nullptr);
 

@@ -34,9 +34,10 @@ Clock::duration TimeoutOf(int seconds) {
 class FetchThread {
  public:
   explicit FetchThread(FetchRecord record)
-      : record_(std::move(record)),
-        doneFuture_(done_.get_future()),
-        thread_([this] { done_.set_value(WinInetFetch(record_, &abort_)); }) {}
+      : record_(std::move(record)), doneFuture_(done_.get_future()), thread_([this] {
+          WinInetFetch(record_, &abort_);
+          done_.set_value();
+        }) {}
   ~FetchThread() {
     abort_.store(true);
     if (thread_.joinable()) thread_.join();
@@ -44,16 +45,16 @@ class FetchThread {
   FetchThread(const FetchThread&) = delete;
   FetchThread& operator=(const FetchThread&) = delete;
 
-  // Waits until the fetch has ended (its result), the deadline has passed (nullopt) or
-  // the caller gave up (false).
-  std::optional<bool> WaitUntil(Clock::time_point deadline, const std::atomic<bool>* abortFlag) {
+  enum class Wait { kEnded, kTimedOut, kGivenUp };
+  // Waits until the fetch has ended, the deadline has passed or the caller gave up.
+  Wait WaitUntil(Clock::time_point deadline, const std::atomic<bool>* abortFlag) {
     for (;;) {
       auto now = Clock::now();
-      if (now >= deadline) return std::nullopt;
-      if (abortFlag && abortFlag->load()) return false;
+      if (now >= deadline) return Wait::kTimedOut;
+      if (abortFlag && abortFlag->load()) return Wait::kGivenUp;
       auto status = doneFuture_.wait_for(std::min<Clock::duration>(kPumpStep, deadline - now));
       PumpEvents();
-      if (status == std::future_status::ready) return doneFuture_.get();
+      if (status == std::future_status::ready) return Wait::kEnded;
     }
   }
   FetchRecord& Record() { return record_; }
@@ -61,8 +62,8 @@ class FetchThread {
  private:
   FetchRecord record_;
   std::atomic<bool> abort_{false};
-  std::promise<bool> done_;
-  std::future<bool> doneFuture_;
+  std::promise<void> done_;
+  std::future<void> doneFuture_;
   std::thread thread_;
 };
 
@@ -80,37 +81,63 @@ const Text& FetchTimeoutMessage() {
 
 ByteSet FetchWithTimeout(std::string_view address, int method, std::string_view proxy,
                          std::string_view headers, std::string_view body, std::string_view cookie,
-                         int timeoutSeconds, Text* rawHeaders, Text* cookies,
-                         bool forbidRedirects, const std::atomic<bool>* abortFlag) {
-  SetIfWanted(rawHeaders, {});
-  SetIfWanted(cookies, {});
-  if (TrimBlanks(address).empty()) return {};
+                         int timeoutSeconds, Text* rawHeaders, Text* cookies, bool forbidRedirects,
+                         const std::atomic<bool>* abortFlag) {
+  TimedFetchResult result = FetchWithTimeout(address, TimedFetchOptions{
+                                                          .method = method,
+                                                          .proxy = proxy,
+                                                          .headers = headers,
+                                                          .body = body,
+                                                          .cookie = cookie,
+                                                          .timeoutSeconds = timeoutSeconds,
+                                                          .forbidRedirects = forbidRedirects,
+                                                          .abortFlag = abortFlag,
+                                                      });
+  SetIfWanted(rawHeaders, std::move(result.rawHeaders));
+  SetIfWanted(cookies, std::move(result.cookies));
+  return std::move(result.body);
+}
+
+TimedFetchResult FetchWithTimeout(std::string_view address, const TimedFetchOptions& options) {
+  TimedFetchResult result;
+  if (TrimBlanks(address).empty()) return result;
   FetchRecord record;
   record.address = Text(address);
   // "HTTPS://" is a secure address too, not a host to put "http://" in front of.
   if (!StartsWithIgnoreCase(address, "http://") && !StartsWithIgnoreCase(address, "https://")) {
     record.address.insert(0, "http://");
   }
-  record.method = method == 1 ? "POST" : "GET";
-  record.proxy = Text(proxy);
-  record.headers = Text(headers);
-  record.body = ByteSet(body);
-  record.cookie = Text(cookie);
-  record.forbidRedirects = forbidRedirects;
+  record.method = options.method == 1 ? "POST" : "GET";
+  record.proxy = Text(options.proxy);
+  record.headers = Text(options.headers);
+  record.body = ByteSet(options.body);
+  record.cookie = Text(options.cookie);
+  record.forbidRedirects = options.forbidRedirects;
+  record.wholeBodyOnly = options.wholeBodyOnly;
 
-  const Clock::time_point deadline = Clock::now() + TimeoutOf(timeoutSeconds);
+  const Clock::time_point deadline =
+      std::min(options.deadline, Clock::now() + TimeoutOf(options.timeoutSeconds));
   std::optional<FetchThread> fetch;
   try {
     fetch.emplace(std::move(record));
   } catch (const std::system_error&) {
-    return {};  // no thread to run it on
+    return result;  // no thread to run it on
   }
-  std::optional<bool> completed = fetch->WaitUntil(deadline, abortFlag);
-  if (!completed) return FetchTimeoutMessage();
-  if (!*completed) return {};
-  SetIfWanted(rawHeaders, std::move(fetch->Record().rawHeaders));
-  SetIfWanted(cookies, std::move(fetch->Record().collectedCookies));
-  return std::move(fetch->Record().responseBody);
+  switch (fetch->WaitUntil(deadline, options.abortFlag)) {
+    case FetchThread::Wait::kTimedOut:
+      result.body = FetchTimeoutMessage();
+      result.outcome = TransferOutcome::kTimedOut;
+      break;
+    case FetchThread::Wait::kGivenUp:
+      result.outcome = TransferOutcome::kAborted;
+      break;
+    case FetchThread::Wait::kEnded:
+      FetchRecord& done = fetch->Record();
+      result = {std::move(done.responseBody), std::move(done.rawHeaders),
+                std::move(done.collectedCookies), done.outcome};
+      break;
+  }
+  return result;
 }
 
 }  // namespace plexaro

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <atomic>
-
+#include <chrono>
 #include <string_view>
 
 #include "web/text.h"
+#include "web/transfer_outcome.h"
 
 namespace plexaro {
 
@@ -29,5 +30,27 @@ ByteSet FetchWithTimeout(std::string_view address, int method = 0, std::string_v
                          Text* rawHeaders = nullptr, Text* cookies = nullptr,
                          bool forbidRedirects = false,
                          const std::atomic<bool>* abortFlag = nullptr);
+
+// Everything FetchWithTimeout can be told besides the address.
+struct TimedFetchOptions {
+  int method = 0;  // 1: POST of `body`
+  std::string_view proxy{}, headers{}, body{}, cookie{};
+  int timeoutSeconds = 60;  // 60 when 0 or less
+  bool forbidRedirects = false;
+  const std::atomic<bool>* abortFlag = nullptr;
+  // A body that did not arrive whole comes back empty (`outcome` says why).
+  bool wholeBodyOnly = false;
+  // The fetch is given up by then too, as when its time-out runs out.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
+struct TimedFetchResult {
+  ByteSet body;  // FetchTimeoutMessage() when the time ran out
+  Text rawHeaders, cookies;
+  TransferOutcome outcome = TransferOutcome::kNoResponse;
+};
+
+// FetchWithTimeout with its options; the same rules.
+TimedFetchResult FetchWithTimeout(std::string_view address, const TimedFetchOptions& options);
 
 }  // namespace plexaro

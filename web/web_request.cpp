@@ -36,15 +36,24 @@ long Clamped(long milliseconds) {
 // Resolve and connect bound the connection; send and receive bound any silence after
 // it (less than a byte per second for that long); their sum bounds the whole request,
 // so a peer that trickles a byte at a time cannot hold a synchronous request forever.
-// Only when all four are 0 is there no bound, as the caller then asked.
-void ApplyTimeouts(CURL* easy, const RequestTimeouts& timeouts) {
+// Only when all four are 0 is there no bound, as the caller then asked. A deadline,
+// when given, ends the request by then whatever the four allow.
+void ApplyTimeouts(CURL* easy, const RequestTimeouts& timeouts,
+                   std::optional<CurlTransfer::Clock::time_point> deadline) {
   long connect = Clamped(timeouts.resolve) + Clamped(timeouts.connect);
   long send = Clamped(timeouts.send), receive = Clamped(timeouts.receive);
   long idleSeconds = (std::max(send, receive) + 999) / 1000;
+  long total = connect + send + receive;
+  if (deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline -
+                                                                      CurlTransfer::Clock::now());
+    long limit = long(std::clamp<long long>(left.count(), 1, kMaxTimeoutMilliseconds));
+    total = total > 0 ? std::min(total, limit) : limit;
+  }
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, idleSeconds > 0 ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idleSeconds);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, connect + send + receive);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, total);
 }
 
 const char* OrNull(const Text& text) {
@@ -86,17 +95,6 @@ CharsetHint AsCharsetHint(int fetchMode) {
 
 }  // namespace
 
-struct WebRequest::FetchArguments {
-  std::string_view address, bodyText, bodyBytes, referrer, contentType, agent, extraHeaders;
-  std::optional<std::string_view> proxy;
-  bool synchronous = false;
-  bool keepCookies = false;
-  Text* cookie = nullptr;
-  bool setTimeouts = true;
-  RequestTimeouts timeouts = {};
-  double waitSeconds = kFetchWaitSeconds;
-};
-
 WebRequest::WebRequest() {
   Recreate();
 }
@@ -123,6 +121,7 @@ void WebRequest::Reset() {
 bool WebRequest::Open(std::string_view method, std::string_view address, bool asynchronous) {
   transfer_->Clear();
   transfer_->ClearAbort();
+  transfer_->SetBodyLimit(kMaxBodyBytes, false);
   request_ = OpenedRequest{};
   if (method.empty() || HasLineBreakOrNul(method) || HasLineBreakOrNul(address)) return false;
   if (!transfer_->Valid()) return false;
@@ -149,7 +148,7 @@ void WebRequest::SetRequestHeader(std::string_view name, std::string_view value)
 void WebRequest::ApplyRequestOptions() {
   CURL* easy = transfer_->Easy();
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, settings_.followRedirects ? 1L : 0L);
-  ApplyTimeouts(easy, settings_.timeouts);
+  ApplyTimeouts(easy, settings_.timeouts, request_.deadline);
   if (settings_.proxySetting == 2) {
     Text bypass = ReplaceAll(settings_.proxyBypass, ";", ",");
     curl_easy_setopt(easy, CURLOPT_PROXY, settings_.proxyServer.c_str());
@@ -293,10 +292,7 @@ const ByteSet& WebRequest::ResponseBody() const {
 }
 
 Text WebRequest::ResponseText() const {
-  Text charset = ContentTypeCharset(GetResponseHeader("Content-Type"));
-  Text text;
-  if (!charset.empty() && ConvertToGbk(ResponseBody(), charset.c_str(), text)) return text;
-  return DecodeBody(ResponseBody());
+  return BodyAsText(ResponseBody(), -2);
 }
 
 Text WebRequest::GetResponseHeader(std::string_view name) const {
@@ -344,41 +340,78 @@ Text WebRequest::ResponseCookie(std::string_view name) const {
 // Steps in order: method by body, open, Referer, Content-Type (also for GET),
 // User-Agent, extra header lines, cookie, time-outs, proxy, send, bounded wait,
 // keep-cookies.
-void WebRequest::SendComposite(const FetchArguments& a) {
-  Text address(TrimBlanks(a.address));
-  bool post = !a.bodyText.empty() || !a.bodyBytes.empty();
-  Open(post ? "POST" : "GET", address, !a.synchronous);
-  SetRequestHeader("Referer", a.referrer.empty() ? std::string_view(address) : a.referrer);
-  SetRequestHeader("Content-Type", a.contentType.empty() ? kFormContentType : a.contentType);
-  SetRequestHeader("User-Agent", a.agent.empty() ? kDefaultAgent : a.agent);
-  for (const Text& line : SplitText(a.extraHeaders, "\r\n")) {
+// The four time-outs by the options (unless -1), and the moment the whole request ends
+// by: the wait of an asynchronous request, or the caller's deadline when sooner.
+CurlTransfer::Clock::time_point WebRequest::SetFetchTimeouts(const FetchOptions& o) {
+  using Clock = CurlTransfer::Clock;
+  const bool ownTimeOut = o.timeoutSeconds >= 1;
+  if (o.timeoutSeconds != -1) {
+    long ms = long(std::min(o.timeoutSeconds, 1e7) * 1000);
+    const RequestTimeouts& t = ownTimeOut ? RequestTimeouts{ms, ms, ms, ms} : kFetchTimeouts;
+    SetTimeouts(t.resolve, t.connect, t.send, t.receive);
+  }
+  Clock::time_point end = o.deadline;
+  if (!o.synchronous) {
+    std::chrono::duration<double> wait(ownTimeOut ? std::min(o.timeoutSeconds, 1e7)
+                                                  : kFetchWaitSeconds);
+    end = std::min(end, Clock::now() + std::chrono::duration_cast<Clock::duration>(wait));
+  }
+  if (end != Clock::time_point::max()) request_.deadline = end;
+  return end;
+}
+
+void WebRequest::SendComposite(std::string_view rawAddress, const FetchOptions& o) {
+  Text address(TrimBlanks(rawAddress));
+  bool post = !o.bodyText.empty() || !o.bodyBytes.empty();
+  Open(post ? "POST" : "GET", address, !o.synchronous);
+  SetRequestHeader("Referer", o.referrer.empty() ? std::string_view(address) : o.referrer);
+  SetRequestHeader("Content-Type", o.contentType.empty() ? kFormContentType : o.contentType);
+  SetRequestHeader("User-Agent", o.agent.empty() ? kDefaultAgent : o.agent);
+  for (const Text& line : SplitText(o.extraHeaders, "\r\n")) {
     std::vector<Text> parts = SplitText(line, ": ");
     if (parts.size() >= 2 && !parts[0].empty() && !parts[1].empty()) {
       SetRequestHeader(parts[0], parts[1]);
     }
   }
   Text localCookie;
-  Text& cookie = a.cookie ? *a.cookie : localCookie;
+  Text& cookie = o.cookie ? *o.cookie : localCookie;
   if (cookie.empty() && !storedCookies_.empty()) cookie = storedCookies_;
   if (cookie == "-1") {
     SetRequestHeader("Cookie", "");
   } else if (!cookie.empty()) {
     SetRequestHeader("Cookie", cookie);
   }
-  if (a.setTimeouts) {
-    const RequestTimeouts& t = a.timeouts;
-    SetTimeouts(t.resolve, t.connect, t.send, t.receive);
-  }
-  if (a.proxy && *a.proxy != "-1") {
+  auto end = SetFetchTimeouts(o);
+  if (o.proxy && *o.proxy != "-1") {
     // The desktop's proxy is what curl reads from the environment.
-    bool desktop = *a.proxy == "IE" || a.proxy->empty();
-    SetProxy(desktop ? 0 : 2, desktop ? std::string_view() : *a.proxy);
+    bool desktop = *o.proxy == "IE" || o.proxy->empty();
+    SetProxy(desktop ? 0 : 2, desktop ? std::string_view() : *o.proxy);
   }
-  Send(a.bodyText, a.bodyBytes);
+  transfer_->SetBodyLimit(o.maxBodyBytes > 0 ? o.maxBodyBytes : kMaxBodyBytes, o.wholeBodyOnly);
+  Send(o.bodyText, o.bodyBytes);
   // A request still running after the wait is stopped, so its connection does not
   // linger; what arrived stays readable.
-  if (!a.synchronous && !WaitForResponse(a.waitSeconds)) transfer_->Cancel();
-  if (a.keepCookies) storedCookies_ = ResponseCookieHeader();
+  if (!o.synchronous && !transfer_->Drive(end, true)) transfer_->Expire();
+  if (o.keepCookies) storedCookies_ = ResponseCookieHeader();
+}
+
+Text WebRequest::BodyAsText(std::string_view body, int fetchMode) const {
+  if (fetchMode == -1) return Text(body);
+  if (fetchMode == -2) {
+    Text charset = ContentTypeCharset(GetResponseHeader("Content-Type"));
+    Text text;
+    if (!charset.empty() && ConvertToGbk(body, charset.c_str(), text)) return text;
+  }
+  return DecodeBody(body, AsCharsetHint(fetchMode));
+}
+
+Text WebRequest::Fetch(std::string_view address, const FetchOptions& options) {
+  SendComposite(address, options);
+  if (!options.wholeBodyOnly) return BodyAsText(ResponseBody(), options.fetchMode);
+  ByteSet body = transfer_->TakeBody();
+  if (Outcome() != TransferOutcome::kComplete) return {};
+  if (options.fetchMode == -1) return body;
+  return BodyAsText(body, options.fetchMode);
 }
 
 Text WebRequest::Fetch(std::string_view address, std::string_view bodyText, int fetchMode,
@@ -386,29 +419,22 @@ Text WebRequest::Fetch(std::string_view address, std::string_view bodyText, int 
                        bool synchronous, std::string_view bodyBytes, std::string_view referrer,
                        Text* cookie, bool keepCookies, std::string_view contentType,
                        std::string_view agent, std::string_view extraHeaders) {
-  FetchArguments a{.address = address,
-                   .bodyText = bodyText,
-                   .bodyBytes = bodyBytes,
-                   .referrer = referrer,
-                   .contentType = contentType,
-                   .agent = agent,
-                   .extraHeaders = extraHeaders,
-                   .proxy = proxy,
-                   .synchronous = synchronous,
-                   .keepCookies = keepCookies,
-                   .cookie = cookie};
-  a.setTimeouts = timeoutSeconds != -1;
-  if (timeoutSeconds >= 1) {
-    long ms = long(std::min(timeoutSeconds, 1e7) * 1000);
-    a.timeouts = RequestTimeouts{ms, ms, ms, ms};
-    a.waitSeconds = timeoutSeconds;
-  } else {
-    a.timeouts = kFetchTimeouts;
-  }
-  SendComposite(a);
-  if (fetchMode == -2) return ResponseText();
-  if (fetchMode == -1) return ResponseBody();
-  return DecodeBody(ResponseBody(), AsCharsetHint(fetchMode));
+  return Fetch(address, FetchOptions{.bodyText = bodyText,
+                                     .fetchMode = fetchMode,
+                                     .timeoutSeconds = timeoutSeconds,
+                                     .proxy = proxy,
+                                     .synchronous = synchronous,
+                                     .bodyBytes = bodyBytes,
+                                     .referrer = referrer,
+                                     .cookie = cookie,
+                                     .keepCookies = keepCookies,
+                                     .contentType = contentType,
+                                     .agent = agent,
+                                     .extraHeaders = extraHeaders});
+}
+
+TransferOutcome WebRequest::Outcome() const {
+  return transfer_->Outcome();
 }
 
 ByteSet WebRequest::FetchBytes(std::string_view address, std::string_view bodyText,
@@ -443,7 +469,7 @@ Text WebRequest::ExpectRedirect(std::string_view address, bool synchronous, Redi
     }
   }
   Send();
-  if (!synchronous && !WaitForResponse(kRedirectWaitSeconds)) transfer_->Cancel();
+  if (!synchronous && !WaitForResponse(kRedirectWaitSeconds)) transfer_->Expire();
   settings_.followRedirects = follow;
   if (status) *status = Status();
   return GetResponseHeader("Location");

@@ -3,12 +3,14 @@
 // (open, headers, send, bounded wait, response) and the composite Fetch.
 //
 // No member reports an error: a request that fails or times out leaves an empty or
-// partial response (status 0). Received cookies are kept by the handle itself and sent
-// again until Reset/Recreate. An object belongs to one thread; only Abort() may be
-// called from another thread, while the owner is inside Send, WaitForResponse or Fetch.
+// partial response (status 0); Outcome() tells how the last one ended. Received cookies
+// are kept by the handle itself and sent again until Reset/Recreate. An object belongs to
+// one thread; only Abort() may be called from another thread, while the owner is inside
+// Send, WaitForResponse or Fetch.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "web/text.h"
+#include "web/transfer_outcome.h"
 
 namespace plexaro {
 
@@ -34,6 +37,30 @@ struct RequestTimeouts {
   long send = 30000;
   long receive = 30000;
   bool operator==(const RequestTimeouts&) const = default;
+};
+
+// Everything Fetch can be told besides the address; each default is the composite
+// request's own (a GET, decoded to GBK, the default time-outs, a 120 s wait).
+struct FetchOptions {
+  std::string_view bodyText{};  // a body makes the request a POST
+  int fetchMode = 0;            // -2 ResponseText, -1 raw bytes, else a CharsetHint
+  double timeoutSeconds = 0;    // 1 or more: all four time-outs and the wait; -1: unchanged
+  std::optional<std::string_view> proxy{};  // "-1" unchanged, "IE" the desktop's
+  bool synchronous = false;
+  std::string_view bodyBytes{};  // sent instead of bodyText when not empty
+  std::string_view referrer{};   // empty: the address itself
+  Text* cookie = nullptr;        // in/out; "-1" sends an empty Cookie header
+  bool keepCookies = false;
+  std::string_view contentType{}, agent{};
+  std::string_view extraHeaders{};  // "Name: value" lines joined by CR LF
+
+  // Beyond the composite request: the most decoded body bytes kept (0: 32 MB).
+  size_t maxBodyBytes = 0;
+  // A body that did not arrive whole (Outcome() says why) gives the empty text, and the
+  // object keeps no body afterwards either: the page is handed out, not copied.
+  bool wholeBodyOnly = false;
+  // The request ends by then, from start to finish, whatever its time-outs say.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 // A value of Option(): none, a number, a boolean or a text.
@@ -105,7 +132,9 @@ class WebRequest {
   Text ResponseCookieHeader() const;
   Text ResponseCookie(std::string_view name) const;
 
-  // The composite request (see web_request.cpp for each step). `cookie` is in/out;
+  // The composite request (see web_request.cpp for each step) with its options.
+  Text Fetch(std::string_view address, const FetchOptions& options);
+  // The same with the options in their classic order. `cookie` is in/out;
   // "-1" sends an empty "Cookie" header. `proxy`: "-1" leaves the proxy alone, "IE"
   // means the desktop's proxy (curl's environment defaults). Returns the body decoded
   // to GBK (mode 0 detects), raw (-1) or as ResponseText (-2); empty text on failure.
@@ -131,13 +160,18 @@ class WebRequest {
   // Status of a GET sent without following redirects; 0 when the request fails.
   long ProbeStatus(std::string_view address, bool synchronous = false);
 
+  // How the last request ended.
+  TransferOutcome Outcome() const;
+
   const Text& StoredCookies() const { return storedCookies_; }
   void SetStoredCookies(Text cookies) { storedCookies_ = std::move(cookies); }
   void ClearCookies() { storedCookies_.clear(); }
 
  private:
-  struct FetchArguments;
-  void SendComposite(const FetchArguments& arguments);
+  void SendComposite(std::string_view address, const FetchOptions& options);
+  std::chrono::steady_clock::time_point SetFetchTimeouts(const FetchOptions& options);
+  // The body as Fetch returns it in `fetchMode`.
+  Text BodyAsText(std::string_view body, int fetchMode) const;
   void ApplyRequestOptions();
   void PrepareHandleCookies(bool explicitCookie);
   enum class RedirectHeaders { kNone, kCurrent, kLegacy };
@@ -158,6 +192,8 @@ class WebRequest {
     Text method;
     std::vector<std::pair<Text, Text>> headers;
     Text user, password, proxyUser, proxyPassword;
+    // Bounds the whole request when set (curl's total time-out).
+    std::optional<std::chrono::steady_clock::time_point> deadline;
   };
 
   std::unique_ptr<CurlTransfer> transfer_;

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "support/instance_listener.h"
 #include "support/temp_dir.h"
 #include "tools/fake_search_engine.h"
 #include "web/files.h"
@@ -119,6 +120,19 @@ TEST_F(CliTest, MonitorRefusesAMissingDirectory) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(RunCli("monitor --cycles zero").status, 2);
   EXPECT_EQ(RunCli("monitor --bogus").status, 2);
+}
+
+TEST_F(CliTest, MonitorRefusesADirectoryARunningWindowMonitors) {
+  WriteConfiguration();
+  {
+    InstanceListener window(dir_.path());
+    ASSERT_TRUE(window.listening());
+    CliRun refused = RunCli(Monitor(1));
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_TRUE(refused.lines.empty());
+    EXPECT_FALSE(DirectoryExists(dir_.path() + gbk("刷新列表"))) << "nothing was monitored";
+  }
+  EXPECT_EQ(RunCli(Monitor(1)).status, 0) << "the window has gone";
 }
 
 TEST_F(CliTest, ParsePrintsTheHitsOfASavedPage) {
@@ -243,6 +257,32 @@ TEST_F(CliTest, ReadCachesThePageAndServesItWithoutTheNetwork) {
   EXPECT_NE(first.lines[0].find(std::string(300, 'z') + " 正文"), std::string::npos);
   CliRun second = RunCli(read);  // the server is gone: only the cache can answer
   EXPECT_EQ(second.lines, first.lines);
+}
+
+// A read that shows the failure text says so in its status: 3, and nothing is cached,
+// so the next read tries again. Bad options are usage errors (2).
+TEST_F(CliTest, AFailedReadExitsWithStatusThreeAndCachesNothing) {
+  int port;
+  {
+    httplib::Server gone;
+    port = gone.bind_to_any_port("127.0.0.1");
+  }
+  std::string read = "read http://127.0.0.1:" + std::to_string(port) + "/p --timeout 5 --dir " +
+                     GbkToUtf8(dir_.path());
+  CliRun failed = RunCli(read);
+  EXPECT_EQ(failed.status, 3);
+  ASSERT_FALSE(failed.lines.empty());
+  EXPECT_NE(failed.lines[0].find("读取网页失败..请打开原网页查看"), std::string::npos);
+  EXPECT_FALSE(DirectoryExists(dir_.path() + Utf8ToGbk("速阅缓存")));
+  EXPECT_EQ(RunCli(read).status, 3);
+  for (const char* bad : {"0", "x", "86401", "5s"}) {
+    EXPECT_EQ(RunCli("read http://127.0.0.1/ --timeout " + std::string(bad)).status, 2) << bad;
+  }
+  CliRun help = RunCli("--help");
+  std::string text;
+  for (const std::string& line : help.lines) text += line + "\n";
+  EXPECT_NE(text.find("Exit status"), std::string::npos);
+  EXPECT_NE(text.find("3  read: the page could not be read"), std::string::npos);
 }
 
 }  // namespace

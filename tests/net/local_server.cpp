@@ -36,7 +36,8 @@ bool WaitReadable(int socket, const std::atomic<bool>& stopping) {
 
 }  // namespace
 
-LocalServer::LocalServer(Responder responder) : responder_(std::move(responder)) {
+LocalServer::LocalServer(Responder responder, Connections connections)
+    : responder_(std::move(responder)), connections_(connections) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int on = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -44,7 +45,7 @@ LocalServer::LocalServer(Responder responder) : responder_(std::move(responder))
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(listener_, 16);
+  listen(listener_, 512);
   socklen_t length = sizeof address;
   getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
@@ -54,6 +55,7 @@ LocalServer::LocalServer(Responder responder) : responder_(std::move(responder))
 LocalServer::~LocalServer() {
   stopping_.store(true);
   thread_.join();
+  for (std::thread& connection : connectionThreads_) connection.join();
   close(listener_);
 }
 
@@ -70,8 +72,15 @@ void LocalServer::Serve() {
   while (WaitReadable(listener_, stopping_)) {
     int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
-    HandleConnection(connection);
-    close(connection);
+    auto serve = [this, connection] {
+      HandleConnection(connection);
+      close(connection);
+    };
+    if (connections_ == Connections::kConcurrent) {
+      connectionThreads_.emplace_back(serve);
+    } else {
+      serve();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // A plain-HTTP server on 127.0.0.1 for the network tests: it records every request as
 // the raw bytes that arrived, and answers each through the test's responder, which
-// writes whatever bytes (and pauses) it likes. One request per connection.
+// writes whatever bytes (and pauses) it likes. One request per connection; connections
+// are served one at a time, or each on a thread of its own.
 #pragma once
 
 #include <atomic>
@@ -18,7 +19,9 @@ class LocalServer {
   // Gets the raw request and the connection; returns when done with the connection.
   using Responder = std::function<void(const std::string& request, int socket)>;
 
-  explicit LocalServer(Responder responder);
+  enum class Connections { kOneAtATime, kConcurrent };
+
+  explicit LocalServer(Responder responder, Connections connections = Connections::kOneAtATime);
   ~LocalServer();
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
@@ -39,11 +42,13 @@ class LocalServer {
   void HandleConnection(int socket);
 
   Responder responder_;
+  Connections connections_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+  std::vector<std::thread> connectionThreads_;  // kConcurrent only; joined on destruction
   std::thread thread_;
 };
 

@@ -92,6 +92,9 @@ class Harness {
     options.beeper = &beeper;
     options.secondLength = secondLength;
     options.startSpacing = startSpacing;
+    options.presentNotice = [this](const QString& summary, const QString& body) {
+      notices.push_back(summary + "\n" + body);
+    };
     window = std::make_unique<MainWindow>(store, options);
     window->show();
   }
@@ -116,6 +119,7 @@ class Harness {
   ScriptedQuestioner questioner;
   RecordingOpener opener;
   CountingBeeper beeper;
+  std::vector<QString> notices;  // desktop notifications: summary, a line break, body
   std::unique_ptr<MainWindow> window;
 };
 

@@ -14,7 +14,6 @@
 namespace plexaro {
 namespace {
 
-
 // The saved Sogou result page as GBK; the small excerpt when the page is not there.
 Text BasePage() {
   ByteSet bytes;
@@ -33,10 +32,11 @@ Text GrownPage(size_t bytes, int depth) {
   if (!page.empty()) return page;
   const Text base = BasePage();
   TagObject tags;
-  const Text container = tags.FindElement(base, "div", {"class"}, {"results"}, "", 0, false, 0,
-                                          true, false, false, true);
-  const Text inner = tags.FindElement(base, "div", {"class"}, {"results"}, "", 0, false, 0, true,
-                                      true, false, true);
+  ElementQuery results{
+      .attributeNames = {"class"}, .attributeValues = {"results"}, .keepRaw = true};
+  const Text container = tags.FindElement(base, "div", results);
+  results.innerOnly = true;
+  const Text inner = tags.FindElement(base, "div", results);
   const size_t at = base.find(container);
   const size_t innerAt = at + container.find(inner);
   Text chain;

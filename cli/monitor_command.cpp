@@ -30,6 +30,11 @@ struct MonitorOptions {
   bool json = false;
 };
 
+// A message for the user, on stderr.
+void Say(const Text& message) {
+  std::fprintf(stderr, "plexaro-cli: %s\n", GbkToUtf8(message).c_str());
+}
+
 class StderrNotifier final : public Notifier {
  public:
   void ShowMessage(const Text& text, const Text& title, MessageIcon, MessageModality) override {
@@ -55,10 +60,10 @@ class CliHost final : public MonitorHost {
     std::lock_guard<std::mutex> lock(mutex_);
     ++cycles_[{config, keyword}];
   }
-  void ProblemReported(const Text& problem) override {
-    std::fprintf(stderr, "plexaro-cli: %s\n", GbkToUtf8(problem).c_str());
+  void ProblemReported(const Text& problem) override { Say(problem); }
+  void SaveConfigs() override {
+    if (!SaveMonitorConfigs(store_, configs_, beepSilenced_)) Say(ConfigsNotSavedMessage(store_));
   }
-  void SaveConfigs() override { SaveMonitorConfigs(store_, configs_, beepSilenced_); }
   void MonitoringStopped() override {}
 
   // True once every worker of the run has finished `cycles` cycles.
@@ -156,14 +161,19 @@ int Monitor(const MonitorOptions& options) {
   SettingsStore store(notifier);
   Text configPath = options.directory + ConfigFileName();
   if (!store.OpenStore(configPath, kFileOnDisk)) {
-    std::fprintf(stderr, "plexaro-cli: cannot open '%s' for writing (in use, or no permission)\n",
+    if (store.FileHeldByAnother()) {
+      std::fprintf(stderr, "plexaro-cli: '%s' is in use by another plexaro\n",
+                   GbkToUtf8(configPath).c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "plexaro-cli: cannot write '%s'; monitoring goes on without saving\n",
                  GbkToUtf8(configPath).c_str());
-    return 1;
   }
   MonitorConfigList configs;
   TreeModel tree;  // the configurations' tree, which loading fills; not shown here
   bool beepSilenced = false;
-  LoadMonitorConfigs(store, configs, tree, beepSilenced);
+  Text notice = LoadMonitorConfigs(store, configs, tree, beepSilenced);
+  if (!notice.empty()) Say(notice);
   CliHost host(options, store, configs, beepSilenced);
 
   MonitorEnvironment environment;

@@ -35,6 +35,14 @@ int LeadingInteger(std::string_view text) {
   return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+int EditorResultCount(int count) {
+  return (count <= 0 || count > kMaxResultCount) ? kDefaultNumber : count;
+}
+
+int EditorRefreshSeconds(int seconds) {
+  return seconds <= 0 ? kDefaultNumber : seconds;
+}
+
 MonitorConfig ReadEditor(const EditorFields& fields, bool enabledValue, bool useIt) {
   MonitorConfig config;
   config.dataSource =
@@ -43,10 +51,8 @@ MonitorConfig ReadEditor(const EditorFields& fields, bool enabledValue, bool use
   config.keywords = SplitText(fields.keywords, "|");
   config.keywordInTitle = fields.keywordInTitle;
   config.completeMatch = fields.completeMatch;
-  int count = LeadingInteger(fields.resultCount);
-  config.resultCount = (count <= 0 || count > kMaxResultCount) ? kDefaultNumber : count;
-  int seconds = LeadingInteger(fields.refreshSeconds);
-  config.refreshSeconds = seconds <= 0 ? kDefaultNumber : seconds;
+  config.resultCount = EditorResultCount(LeadingInteger(fields.resultCount));
+  config.refreshSeconds = EditorRefreshSeconds(LeadingInteger(fields.refreshSeconds));
   config.enabled = useIt ? enabledValue : true;
   return config;
 }

@@ -37,8 +37,13 @@ EditorFields InitialEditorFields();
 // there is none. Values beyond the int range saturate.
 int LeadingInteger(std::string_view text);
 
+// The editor's ranges, which numbers read from the configuration file take too: result
+// counts outside 1..100 and refresh seconds below 1 become 20.
+int EditorResultCount(int count);
+int EditorRefreshSeconds(int seconds);
+
 // A configuration from the fields; `enabled` is `enabledValue` when `useIt`, else true.
-// Result counts outside 1..100 and refresh seconds below 1 become 20.
+// The numbers take the editor's ranges.
 MonitorConfig ReadEditor(const EditorFields& fields, bool enabledValue = false, bool useIt = false);
 // Fills the fields from a configuration (keywords in their stored form) and applies
 // both enabling rules.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "core/tag_object_filter.h"
 #include "web/event_pump.h"
 #include "web/markers.h"
 
@@ -13,22 +15,6 @@ namespace {
 
 bool Contains(std::string_view text, std::string_view what) {
   return FindText(text, what, 1, Case::kIgnore) > 0;
-}
-
-// Tab, CR and LF separate attributes just as a space does; the attribute test looks
-// for a space in front of the name, so the others become spaces for it.
-Text WithSpaceSeparators(std::string_view tag) {
-  Text out(tag);
-  std::replace_if(
-      out.begin(), out.end(), [](char c) { return IsBlank(c); }, ' ');
-  return out;
-}
-
-// The four readings of an attribute's value that the attribute test compares.
-std::array<Text, 4> ValueCandidates(std::string_view tag, std::string_view name) {
-  const Text marker = " " + Text(name) + "=";
-  return {TextBetween(tag, marker + "\"", "\""), TextBetween(tag, marker + "'", "'"),
-          TextBetween(tag, marker, " "), TextBetween(tag, marker, ">")};
 }
 
 // Where the reading form of Attribute found a value: the text in front of the name (a
@@ -148,41 +134,6 @@ std::string_view TagNameOf(std::string_view tag) {
 
 }  // namespace
 
-// The caller's tests for an opening tag, prepared once per find.
-struct TagObject::Filters {
-  std::vector<Text> names;
-  std::vector<Text> values;   // one per name
-  std::vector<Text> markers;  // " " + name + "=", one per name
-  std::vector<Text> words;    // the content filter's non-empty words
-  int matchMode = 0;
-  bool allAttributes = false;
-
-  bool PassesAttributes(std::string_view tag) const {
-    if (names.empty()) return true;
-    Text spacedCopy;
-    std::string_view spaced = tag;
-    if (tag.find_first_of("\t\r\n") != std::string_view::npos) {
-      spacedCopy = WithSpaceSeparators(tag);
-      spaced = spacedCopy;
-    }
-    for (size_t i = 0; i < names.size(); ++i) {
-      // Without " name=" every reading of the value is empty and no wanted value matches.
-      bool pass = Contains(spaced, markers[i]) &&
-                  (values[i].empty() ||
-                   AttributeMatches(values[i], ValueCandidates(spaced, names[i]), matchMode));
-      if (pass != allAttributes) return pass;  // any one passes, or all must
-    }
-    return allAttributes;
-  }
-
-  bool PassesContent(std::string_view tag) const {
-    if (words.empty()) return true;
-    auto found = [&](const Text& word) { return Contains(tag, word); };
-    return allAttributes ? std::all_of(words.begin(), words.end(), found)
-                         : std::any_of(words.begin(), words.end(), found);
-  }
-};
-
 // One find in progress.
 struct TagObject::Scan {
   std::string_view source;  // the page as written; element texts are cut from it
@@ -202,9 +153,25 @@ long TagObject::CollectAll(std::string_view text, std::string_view tagNames,
                            const std::vector<Text>& attributeValues, std::string_view contentFilter,
                            int matchMode, bool allAttributes, bool ignoreCase, bool innerOnly,
                            bool letterOnly) {
+  return CollectAll(text, tagNames,
+                    {.attributeNames = attributeNames,
+                     .attributeValues = attributeValues,
+                     .contentFilter = contentFilter,
+                     .matchMode = matchMode,
+                     .allAttributes = allAttributes,
+                     .ignoreCase = ignoreCase,
+                     .innerOnly = innerOnly,
+                     .letterOnly = letterOnly});
+}
+
+long TagObject::CollectAll(std::string_view text, std::string_view tagNames,
+                           const ElementQuery& query) {
+  ElementQuery collecting = query;
+  collecting.index = kCollect;
+  collecting.keepRaw = false;
   auto collect = [&](std::string_view tagName, bool append) {
-    FindElement(text, tagName, attributeNames, attributeValues, contentFilter, matchMode,
-                allAttributes, kCollect, ignoreCase, innerOnly, letterOnly, false, append);
+    collecting.append = append;
+    FindElement(text, tagName, collecting);
   };
   elementStarts_.clear();
   elementEnds_.clear();
@@ -280,17 +247,34 @@ Text TagObject::FindElement(std::string_view text, std::string_view tagName,
                             std::string_view contentFilter, int matchMode, bool allAttributes,
                             long index, bool ignoreCase, bool innerOnly, bool letterOnly,
                             bool keepRaw, bool append) {
-  const bool collect = index == kCollect;
-  if (collect && !append) {
+  return FindElement(text, tagName,
+                     {.attributeNames = attributeNames,
+                      .attributeValues = attributeValues,
+                      .contentFilter = contentFilter,
+                      .matchMode = matchMode,
+                      .allAttributes = allAttributes,
+                      .index = index,
+                      .ignoreCase = ignoreCase,
+                      .innerOnly = innerOnly,
+                      .letterOnly = letterOnly,
+                      .keepRaw = keepRaw,
+                      .append = append});
+}
+
+Text TagObject::FindElement(std::string_view text, std::string_view tagName,
+                            const ElementQuery& query) {
+  const bool ignoreCase = query.ignoreCase;
+  const bool collect = query.index == kCollect;
+  if (collect && !query.append) {
     elementStarts_.clear();
     elementEnds_.clear();
   }
   Scan scan;
-  scan.index = index;
+  scan.index = query.index;
   scan.ignoreCase = ignoreCase;
-  scan.innerOnly = innerOnly;
-  scan.letterOnly = letterOnly;
-  scan.keepRaw = keepRaw;
+  scan.innerOnly = query.innerOnly;
+  scan.letterOnly = query.letterOnly;
+  scan.keepRaw = query.keepRaw;
   scan.anyTag = tagName.empty();
   // A single find reads the caller's text in place and so leaves the collected page alone.
   if (collect) sourceBuffer_.assign(text.data(), text.size());
@@ -306,24 +290,25 @@ Text TagObject::FindElement(std::string_view text, std::string_view tagName,
   scan.openingTag = "<" + name;
   if (!scan.anyTag) scan.closingTag = "</" + name + ">";
 
-  Filters filters;
-  filters.names = attributeNames;
-  filters.values = attributeValues;
-  filters.values.resize(filters.names.size());
-  for (const Text& attribute : filters.names) filters.markers.push_back(" " + attribute + "=");
-  for (Text& word : SplitText(contentFilter, "|")) {
-    if (!word.empty()) filters.words.push_back(std::move(word));
+  TagTests tests;
+  tests.names = query.attributeNames;
+  tests.values = query.attributeValues;
+  tests.values.resize(tests.names.size());
+  for (Text& word : SplitText(query.contentFilter, "|")) {
+    if (!word.empty()) tests.words.push_back(std::move(word));
   }
-  filters.matchMode = matchMode;
-  filters.allAttributes = allAttributes;
+  tests.matchMode = query.matchMode;
+  tests.allAttributes = query.allAttributes;
+  std::optional<TagFilter> filter;
+  if (!tests.empty()) filter.emplace(tests, scan.source);
 
-  Text result = Find(scan, filters);
+  Text result = Find(scan, filter ? &*filter : nullptr);
   scanner_.Reset({});
   searchBuffer_.clear();
   return result;
 }
 
-Text TagObject::Find(Scan& scan, const Filters& filters) {
+Text TagObject::Find(Scan& scan, TagFilter* filter) {
   const bool collect = scan.index == kCollect;
   long passed = 0;
   for (long g = 0;;) {
@@ -333,7 +318,7 @@ Text TagObject::Find(Scan& scan, const Filters& filters) {
     if (close < 0) continue;
     const std::string_view tag = scan.source.substr(size_t(g) - 1, size_t(close - g) + 1);
     if (StartsWith(tag, "</")) continue;
-    if (!filters.PassesAttributes(tag) || !filters.PassesContent(tag)) continue;
+    if (filter && !filter->Passes(size_t(g) - 1, size_t(close))) continue;
     // Letter only is tested before counting, so that index n means the n-th element that
     // passes every test.
     if (scan.anyTag && scan.letterOnly && !IsAsciiLetter(tag[1])) {

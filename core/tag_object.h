@@ -17,6 +17,25 @@
 
 namespace plexaro {
 
+class TagFilter;
+
+// What a find looks for besides the tag name, with the defaults of FindElement's optional
+// arguments, so that a caller names only what it changes:
+//   tags.FindElement(page, "base", {.attributeNames = {"href"}, .attributeValues = {""}})
+struct ElementQuery {
+  std::vector<Text> attributeNames{};
+  std::vector<Text> attributeValues{};  // one wanted value per name; empty: the name is present
+  std::string_view contentFilter{};     // "|"-separated words the opening tag must hold
+  int matchMode = 0;                    // 0: a reading of the value equals it; else holds it
+  bool allAttributes = false;           // every name (and word) must pass, not any one
+  long index = 0;                       // 0 the first, n the n-th, kCollect every match
+  bool ignoreCase = true;
+  bool innerOnly = false;
+  bool letterOnly = false;
+  bool keepRaw = false;
+  bool append = false;
+};
+
 class TagObject {
  public:
   // Index value of FindElement that collects every matching element.
@@ -27,7 +46,9 @@ class TagObject {
 
   // Collect mode of FindElement (with keep raw off) for each "|"-separated tag name in
   // turn, appending to one list; an empty `tagNames` collects elements of any tag.
-  // Returns the number of collected elements.
+  // Returns the number of collected elements. The query's index, keep raw and append
+  // are not used.
+  long CollectAll(std::string_view text, std::string_view tagNames, const ElementQuery& query);
   long CollectAll(std::string_view text, std::string_view tagNames,
                   const std::vector<Text>& attributeNames = {},
                   const std::vector<Text>& attributeValues = {},
@@ -67,6 +88,7 @@ class TagObject {
   // elements recorded before. An element runs from its opening tag through its matching
   // closing tag (just the opening tag when it has none). A single find never disturbs the
   // collected elements. The empty text when nothing matches.
+  Text FindElement(std::string_view text, std::string_view tagName, const ElementQuery& query);
   Text FindElement(std::string_view text, std::string_view tagName = {},
                    const std::vector<Text>& attributeNames = {},
                    const std::vector<Text>& attributeValues = {},
@@ -90,9 +112,8 @@ class TagObject {
   static Text NormalizeEquals(std::string_view text);
 
  private:
-  struct Filters;
   struct Scan;
-  Text Find(Scan& scan, const Filters& filters);
+  Text Find(Scan& scan, TagFilter* filter);
   long EndBySearch(long start, std::string_view openingTag, std::string_view closingTag,
                    long noClosingEnd);
   long EndByIndex(Scan& scan, long start, std::string_view openingTag, std::string_view closingTag,

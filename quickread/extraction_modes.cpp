@@ -107,10 +107,11 @@ Text BodyExtractor::ExtractByMarkers(std::string_view page, std::string_view mar
     PumpEvents();
     if (TrimSpaces(text).empty()) continue;
     const Marker marker = ParseMarker(text);
+    const ElementQuery query{
+        .attributeNames = marker.names, .attributeValues = marker.values, .allAttributes = true};
     Text found;
     if (all) {
-      const long n =
-          tags_.CollectAll(clean, marker.tagName, marker.names, marker.values, {}, 0, true);
+      const long n = tags_.CollectAll(clean, marker.tagName, query);
       for (long i = 1; i <= n; ++i) {
         PumpEvents();
         const size_t size = tags_.ElementView(i).size() + kLineBreak.size();
@@ -119,7 +120,7 @@ Text BodyExtractor::ExtractByMarkers(std::string_view page, std::string_view mar
         found += kLineBreak;
       }
     } else {
-      found = tags_.FindElement(clean, marker.tagName, marker.names, marker.values, {}, 0, true, 0);
+      found = tags_.FindElement(clean, marker.tagName, query);
     }
     if (!result.empty()) result += kLineBreak;
     result += found;

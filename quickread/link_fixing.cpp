@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/tag_object.h"
+#include "core/tag_object_filter.h"
 #include "web/address.h"
 #include "web/event_pump.h"
 #include "web/gbk.h"
@@ -51,8 +52,9 @@ Text SchemeOf(std::string_view address) {
 Bases BasesOf(std::string_view address, const Text& page) {
   QuickReadTagObject tags;
   tags.Init();
-  Text href =
-      TagObject::Attribute(tags.FindElement(page, "base", {"href"}, {""}, {}, 0, false, 0), "href");
+  const Text base =
+      tags.FindElement(page, "base", {.attributeNames = {"href"}, .attributeValues = {""}});
+  const Text href = TagObject::Attribute(base, "href");
   Bases bases;
   bases.address = Text(address);
   if (!href.empty()) {
@@ -151,31 +153,39 @@ Text Rewrite(Text text, const Bases& bases) {
   return text;
 }
 
-Text LazyImageAddress(std::string_view tag) {
-  for (std::string_view name : kLazyImageAttributes) {
-    Text value = TagObject::Attribute(tag, name);
-    if (!value.empty()) return value;
-  }
-  return {};
-}
-
 // Each image is rewritten where it stands, in one pass over the page, so that a page of
-// many images stays linear.
+// many images stays linear. An image inside an image element already rewritten (images
+// nested by "</img>" closings) is left as it is: its bytes were written with the outer
+// element, and looking for its text again in the rest of the page would read the rest
+// of the page once per nested image.
 Text ResolveLazyImages(const Text& text) {
   QuickReadTagObject tags;
   tags.Init();
   const std::vector<Text> names(kLazyImageAttributes.begin(), kLazyImageAttributes.end());
-  long count = tags.CollectAll(text, "img", names);
+  const long count = tags.CollectAll(text, "img", names);
+  if (count == 0) return text;
+  // The address an image element carries: the first attribute, in the order of
+  // preference, with a value.
+  AttributeReader attributes(tags.CollectedText(), names);
+  auto address = [&](size_t begin, size_t end) {
+    for (size_t n = 0; n < names.size(); ++n) {
+      Text value = attributes.Value(n, begin, end);
+      if (!value.empty()) return value;
+    }
+    return Text();
+  };
   Text out;
   size_t copied = 0;
   bool changed = false;
   for (long i = 1; i <= count; ++i) {
     PumpEvents();
-    Text tag = tags.ElementText(i, true);
-    Text value = LazyImageAddress(tag);
-    if (tag.empty() || value.empty()) continue;
+    const std::string_view tag = tags.ElementView(i);
+    const size_t begin = size_t(tag.data() - tags.CollectedText().data());
+    if (tag.empty() || begin < copied) continue;
+    const Text value = address(begin, begin + tag.size());
+    if (value.empty()) continue;
     long at = FindText(text, tag, long(copied) + 1, Case::kIgnore);
-    if (at < 0) continue;  // inside an image element already rewritten
+    if (at < 0) continue;
     if (!changed) out.reserve(text.size() + 256);
     out.append(text, copied, size_t(at) - 1 - copied);
     out += TagObject::Attribute(tag, "src", value);

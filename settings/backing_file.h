@@ -2,15 +2,27 @@
 //
 // Two kinds: a file on disk, held open for the whole run under an exclusive advisory
 // lock (other processes may read it; another store, in this or another process, cannot
-// open it for writing), and a file kept in memory. Changes are made by rewriting the
-// bytes from the changed offset to the end, which is how an insert or a delete at an
-// offset reaches the file. Owned by one store, used on its thread only.
+// open it for writing), and a file kept in memory. Owned by one store, used on its
+// thread only.
 //
-// On a disk file a change that grows the file first reserves the new space, so a full
-// disk fails the change before any byte is touched. A change is written with one
-// pwrite and, when the file shrinks, an ftruncate after it; nothing is fsynced, so a
-// power loss may lose the latest changes, and a crash between the pwrite and the
-// ftruncate leaves stray bytes of the old end behind the new content.
+// A disk file changes only as a whole: the new content goes to "<name>.tmp-<pid>" beside
+// it, which is then renamed over the file. A process killed at any moment therefore
+// leaves the file as it was before or after the change, never a mixture, and a reader
+// never sees half a change; a full disk or a read-only directory fails the change and
+// leaves the file untouched. Editing in place at an offset cannot give that: a change
+// that shrinks the file needs a write and a truncation, and a kill between them leaves
+// old bytes behind the new end. The cost is writing the whole file and a rename per
+// change, and ext4 starts writing a file renamed over another out at once: about a
+// millisecond per change on a busy disk where an edit in place took some microseconds.
+// Callers that make many changes at once group them into one
+// (SettingsStore::BeginChanges), as saving the configurations does.
+//
+// The rename replaces the file's inode, so the lock must travel with it: the new file is
+// locked before it is renamed into place and the old one is closed after, so the name
+// always names a locked file; an opener that locks a file which has just been replaced
+// sees that the name no longer names it and looks again. Changes are not forced to the
+// disk one by one (a crash of the process loses nothing the kernel already has); closing
+// the file forces the content and the directory entry to stable storage.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +37,9 @@ class BackingFile {
  public:
   virtual ~BackingFile() = default;
 
-  // Makes the bytes from `offset` on equal `tail`; the length becomes offset + tail
-  // size. False when the offset lies past the end or the system refuses the write; the
-  // bytes from `offset` on may then be anything and the caller writes them again.
-  virtual bool RewriteTail(uint64_t offset, std::string_view tail) = 0;
-  // Overwrites bytes at `offset` without changing the length; false as above.
-  virtual bool Overwrite(uint64_t offset, std::string_view bytes) = 0;
+  // Makes `content` the whole content, all at once; false, content unchanged, when the
+  // system refuses (no space, no permission).
+  virtual bool ReplaceContent(std::string_view content) = 0;
   // The whole content; false (`out` unchanged) when it cannot be read.
   virtual bool ReadAll(ByteSet& out) = 0;
   // Forces the content to stable storage (a no-op in memory); false on failure.
@@ -40,10 +49,18 @@ class BackingFile {
   virtual uint64_t Size() const = 0;
 };
 
+// Why a disk file could not be opened.
+enum class OpenFailure {
+  kNone,
+  kHeldByAnother,  // another store holds it open for writing
+  kCannotWrite,    // missing directory, no permission, read-only, not a regular file
+};
+
 // Opens the disk file for reading and writing, creating it when missing and never
-// truncating it, and takes its write lock. Null when it cannot be opened, is not a
-// regular file, or is locked by another store.
-std::unique_ptr<BackingFile> OpenDiskFile(std::string_view gbkPath);
+// truncating it, takes its write lock and removes the temporary files a killed holder
+// left beside it. A symbolic link is followed: changes replace the file it names. Null
+// (and the reason in `why`, when given) when it cannot be opened or is locked.
+std::unique_ptr<BackingFile> OpenDiskFile(std::string_view gbkPath, OpenFailure* why = nullptr);
 
 // A new file in memory holding `content`.
 std::unique_ptr<BackingFile> OpenMemoryFile(std::string_view content);

@@ -247,13 +247,6 @@ ControlKind KindAnnouncedBy(std::string_view name) {
   return ControlKind::kOther;
 }
 
-int TruncateToInt(double value, int fallback) {
-  if (std::isnan(value)) return fallback;
-  if (value <= double(INT_MIN)) return INT_MIN;
-  if (value >= double(INT_MAX)) return INT_MAX;
-  return int(std::trunc(value));
-}
-
 bool SaveMenuCheck(SettingsStore& store, const PersistedControl& item) {
   return SaveChecked(store, item.Caption(), item);
 }

@@ -120,10 +120,6 @@ const Text& ByteModeTag();   // "字节集方式"
 // The kind a name announces by its leading kind word, kOther for none.
 ControlKind KindAnnouncedBy(std::string_view name);
 
-// Truncates a restored number to an int; NaN gives `fallback`, values beyond the int
-// range the nearest int.
-int TruncateToInt(double value, int fallback);
-
 // --- One control each: saves return the store write's result -------------------------
 
 bool SaveMenuCheck(SettingsStore& store, const PersistedControl& item);

@@ -1,9 +1,11 @@
 #include "settings/settings_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include "settings/registry_hive.h"
+#include "settings/store_section.h"
 #include "web/event_pump.h"
 #include "web/files.h"
 #include "web/gbk.h"
@@ -12,6 +14,7 @@ namespace plexaro {
 namespace {
 
 constexpr int kMaxSectionAppends = 10;
+constexpr int kMaxSetAsideNames = 1000;
 
 // The text after the last separator, cut before its last "." when it has one.
 Text BaseName(std::string_view path) {
@@ -45,23 +48,26 @@ SettingsStore::~SettingsStore() {
 void SettingsStore::Close() {
   openFile.reset();
   storeText.Clear();
-  resyncFrom_.reset();
+  textUnsaved_ = false;
 }
 
 bool SettingsStore::OpenFile(std::string_view fileName, bool inMemory) {
   Close();
   loadedFile = Text(fileName);
+  openFailure_ = OpenFailure::kNone;
   if (inMemory) {
     storeText.LoadFile(loadedFile);
     openFile = OpenMemoryFile(storeText.View());
     return true;
   }
-  openFile = OpenDiskFile(loadedFile);
+  openFile = OpenDiskFile(loadedFile, &openFailure_);
   ByteSet bytes;
   if (openFile && openFile->ReadAll(bytes)) {
     storeText.Assign(std::move(bytes));
   } else {
-    storeText.LoadFile(loadedFile);  // not writable here, but perhaps readable
+    // Not writable here, but perhaps readable; an unreadable file's content is unknown,
+    // so nothing the text holds can be said to be saved.
+    textUnsaved_ = !storeText.LoadFile(loadedFile);
   }
   return openFile != nullptr;
 }
@@ -78,12 +84,27 @@ bool SettingsStore::OpenStore(std::string_view path, int mode) {
 
 const Text& SettingsStore::SelectSection(std::string_view section) {
   currentSection = Text(section);
-  registryPrefix = RegistryKey() + "\\";
+  registryPrefix = RegistryKey(currentSection) + "\\";
   return registryPrefix;
 }
 
-Text SettingsStore::RegistryKey() const {
-  return gbk("Zavrin软件") + "\\" + BaseName(storePath) + "\\" + currentSection;
+Text SettingsStore::RegistryKey(std::string_view section) const {
+  return gbk("Zavrin软件") + "\\" + BaseName(storePath) + "\\" + Text(section);
+}
+
+Text SettingsStore::SetAside(std::string_view suffix) {
+  if (storageMode != kFileOnDisk || !openFile) return Text();
+  Text kept;
+  for (int n = 1; n <= kMaxSetAsideNames && kept.empty(); ++n) {
+    Text name = loadedFile + Text(suffix) + (n == 1 ? Text() : "." + std::to_string(n));
+    int error = RenameNoReplace(loadedFile, name);
+    if (error == 0) kept = name;
+    if (error != 0 && error != EEXIST) return Text();
+  }
+  if (kept.empty()) return Text();
+  Text path = loadedFile;
+  OpenFile(path, false);  // a fresh, empty file under the old name
+  return kept;
 }
 
 // --- Editing text and file together ----------------------------------------------------
@@ -91,35 +112,36 @@ Text SettingsStore::RegistryKey() const {
 bool SettingsStore::Edit(long start, long length, std::string_view bytes) {
   start = std::clamp<long>(start, 1, storeText.Length() + 1);
   length = std::clamp<long>(length, 0, storeText.Length() - start + 1);
+  if (storeText.Range(start, length) == bytes) return true;
   std::string aliasCopy;
   if (Overlaps(bytes, storeText.View())) bytes = aliasCopy.assign(bytes);
-  std::string removed(storeText.Range(start, length));
+  bool writeNow = openFile && groupDepth_ == 0;
+  std::string removed(writeNow ? storeText.Range(start, length) : std::string_view());
   storeText.Replace(start, length, bytes);
-  if (!openFile) return true;
-  uint64_t offset = uint64_t(start - 1);
-  std::optional<size_t> overwrite;
-  if (size_t(length) == bytes.size()) overwrite = bytes.size();
-  if (WriteThrough(offset, overwrite)) return true;
+  if (!openFile && !TextNeedsNoFile()) textUnsaved_ = true;
+  if (!writeNow || openFile->ReplaceContent(storeText.View())) return true;
   storeText.Replace(start, long(bytes.size()), removed);
-  WriteThrough(offset, std::nullopt);
   return false;
 }
 
-bool SettingsStore::WriteThrough(uint64_t offset, std::optional<size_t> overwrite) {
-  if (resyncFrom_) {
-    offset = std::min(offset, *resyncFrom_);
-    overwrite.reset();
+int SettingsStore::Saved(bool edited) const {
+  return edited && !textUnsaved_ ? kDone : kFailed;
+}
+
+void SettingsStore::BeginChanges() {
+  if (groupDepth_++ == 0) groupStart_ = Text(storeText.View());
+}
+
+bool SettingsStore::EndChanges() {
+  if (groupDepth_ == 0 || --groupDepth_ > 0) return true;
+  Text before = std::move(groupStart_);
+  groupStart_.clear();
+  if (!openFile) return !textUnsaved_;
+  if (storeText.View() == before || openFile->ReplaceContent(storeText.View())) {
+    return true;
   }
-  std::string_view text = storeText.View();
-  bool ok = offset <= text.size() &&
-            (overwrite ? openFile->Overwrite(offset, text.substr(offset, *overwrite))
-                       : openFile->RewriteTail(offset, text.substr(offset)));
-  if (ok) {
-    resyncFrom_.reset();
-  } else {
-    resyncFrom_ = std::min(offset, resyncFrom_.value_or(offset));
-  }
-  return ok;
+  storeText.Assign(std::move(before));
+  return false;
 }
 
 // --- The queue of modifications --------------------------------------------------------
@@ -187,7 +209,7 @@ int SettingsStore::PutValueNow(std::string_view section, std::string_view key,
     }
     EntryPosition entry = storeText.FindEntry(header, key);
     if (entry.found()) {
-      return Edit(entry.valueStart, entry.valueLength(), value) ? kDone : kFailed;
+      return Saved(Edit(entry.valueStart, entry.valueLength(), value));
     }
     // Only a handler that keeps removing the new entry brings us back here again.
     if (++inserted > kMaxSectionAppends) break;
@@ -225,81 +247,96 @@ Text SettingsStore::GetValue(std::string_view section, std::string_view key,
 
 // --- Typed values ----------------------------------------------------------------------
 
-bool SettingsStore::WriteStored(std::string_view key, const Text& stored) {
+bool SettingsStore::WriteStored(std::string_view section, std::string_view key,
+                                const Text& stored) {
   if (storageMode == kRegistry) {
-    return RegistryHive(RegistryHivePath(storePath)).Write(RegistryKey(), key, stored);
+    return RegistryHive(RegistryHivePath(storePath)).Write(RegistryKey(section), key, stored);
   }
-  return PutValue(currentSection, key, stored, false) == kDone;
+  return PutValue(section, key, stored, false) == kDone;
 }
 
-Text SettingsStore::ReadStored(std::string_view key, const Text& defaultText) {
+Text SettingsStore::ReadStored(std::string_view section, std::string_view key,
+                               const Text& defaultText) {
   if (storageMode == kRegistry) {
     Text value;
-    bool found = RegistryHive(RegistryHivePath(storePath)).Read(RegistryKey(), key, value);
+    bool found = RegistryHive(RegistryHivePath(storePath)).Read(RegistryKey(section), key, value);
     return found ? value : defaultText;
   }
-  return GetValue(currentSection, key, defaultText, false);
+  return GetValue(section, key, defaultText, false);
 }
 
 bool SettingsStore::WriteText(std::string_view key, std::string_view value) {
-  return WriteStored(key, EscapeLineBreaks(value));
+  return StoreSection(*this, currentSection).WriteText(key, value);
 }
 
 Text SettingsStore::ReadText(std::string_view key, std::string_view defaultValue) {
-  return UnescapeLineBreaks(ReadStored(key, EscapeLineBreaks(defaultValue)));
+  return StoreSection(*this, currentSection).ReadText(key, defaultValue);
 }
 
 bool SettingsStore::WriteNumber(std::string_view key, double value) {
-  return WriteStored(key, FormatNumber(value));
+  return StoreSection(*this, currentSection).WriteNumber(key, value);
 }
 
 double SettingsStore::ReadNumber(std::string_view key, double defaultValue) {
-  return ParseNumber(ReadStored(key, FormatNumber(defaultValue)));
+  return StoreSection(*this, currentSection).ReadNumber(key, defaultValue);
 }
 
 bool SettingsStore::WriteBool(std::string_view key, bool value) {
-  return WriteStored(key, FormatBool(value));
+  return StoreSection(*this, currentSection).WriteBool(key, value);
 }
 
 bool SettingsStore::ReadBool(std::string_view key, bool defaultValue) {
-  return IsTrueText(ReadStored(key, FormatBool(defaultValue)));
+  return StoreSection(*this, currentSection).ReadBool(key, defaultValue);
 }
 
 bool SettingsStore::ReadBoolNotFalse(std::string_view key, bool defaultValue) {
-  return !IsFalseText(ReadStored(key, FormatBool(defaultValue)));
+  return StoreSection(*this, currentSection).ReadBoolNotFalse(key, defaultValue);
 }
 
 bool SettingsStore::WriteTime(std::string_view key, const DateTime& value) {
-  return WriteStored(key, FormatDateTime(value));
+  return StoreSection(*this, currentSection).WriteTime(key, value);
 }
 
 DateTime SettingsStore::ReadTime(std::string_view key, const DateTime& defaultValue) {
-  DateTime value = defaultValue;
-  ParseDateTime(ReadStored(key, FormatDateTime(defaultValue)), value);
-  return value;
+  return StoreSection(*this, currentSection).ReadTime(key, defaultValue);
 }
 
 // --- Side files ------------------------------------------------------------------------
 
 std::optional<Text> SettingsStore::SideFilePath(std::string_view key) const {
-  if (!IsFileNamePart(currentSection) || !IsFileNamePart(key)) return std::nullopt;
+  return SideFilePath(currentSection, key);
+}
+
+std::optional<Text> SettingsStore::SideFilePath(std::string_view section,
+                                                std::string_view key) const {
+  if (!IsFileNamePart(section) || !IsFileNamePart(key)) return std::nullopt;
   size_t slash = storePath.rfind(kPathSeparator);
   // A store path without a directory keeps its side files beside it, in the current one.
   Text path = slash == Text::npos ? Text() : storePath.substr(0, slash + 1);
   path.append("inibin").push_back(kPathSeparator);
-  path.append(currentSection).append("-").append(key).append(".ibn");
+  path.append(section).append("-").append(key).append(".ibn");
   return path;
 }
 
 ByteSet SettingsStore::ReadBytes(std::string_view key, std::string_view defaultValue) const {
-  std::optional<Text> path = SideFilePath(key);
+  return ReadSideFile(currentSection, key, defaultValue);
+}
+
+bool SettingsStore::WriteBytes(std::string_view key, std::string_view value) {
+  return WriteSideFile(currentSection, key, value);
+}
+
+ByteSet SettingsStore::ReadSideFile(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) const {
+  std::optional<Text> path = SideFilePath(section, key);
   ByteSet bytes;
   if (!path || !ReadWholeFile(*path, bytes) || bytes.empty()) return ByteSet(defaultValue);
   return bytes;
 }
 
-bool SettingsStore::WriteBytes(std::string_view key, std::string_view value) {
-  std::optional<Text> path = SideFilePath(key);
+bool SettingsStore::WriteSideFile(std::string_view section, std::string_view key,
+                                  std::string_view value) {
+  std::optional<Text> path = SideFilePath(section, key);
   if (!path) return false;
   CreateOneDirectory(path->substr(0, path->rfind(kPathSeparator)));
   return WriteWholeFile(*path, value);

@@ -1,10 +1,12 @@
 // SettingsStore: the INI-style store of named values behind the configuration file.
 //
 // The store keeps the whole text of its file in memory, answers reads from it and
-// applies every change at once to the text and, at the same byte offset, to the open
-// backing file, so the file always holds exactly the bytes of the text. Lines end in
-// CR LF; a section starts with a line "[name]"; an entry is a line "key=value" under it.
-// Lookups are exact byte searches over the text (see settings/store_text.h for why).
+// applies every change at once to the text and to the open backing file, so the file
+// always holds exactly the bytes of the text. A change reaches the disk file as a whole
+// (see settings/backing_file.h): a process killed at any moment leaves the file as it was
+// before or after the change, never a mixture. Lines end in CR LF; a section starts with
+// a line "[name]"; an entry is a line "key=value" under it. Lookups are exact byte
+// searches over the text (see settings/store_text.h for why).
 //
 // Storage modes: 0 a file on disk (held open and write-locked until Close), 1 the file
 // read once and then kept in memory (the disk changes only through SaveAs), 2 the values
@@ -12,6 +14,16 @@
 // settings/registry_hive.h; its keys are "Zavrin软件\" + base name + "\" + section, with
 // the registry's own "\" separator) and the text stays empty. Byte values live in side
 // files <store directory>/inibin/<section>-<key>.ibn in every mode.
+//
+// The typed operations here act on the current section (SelectSection); the same ones
+// naming their section are in settings/store_section.h, for callers that must not depend
+// on what another caller selected.
+//
+// A write reports success only when the file holds it: a store whose file could not be
+// opened for writing (read-only, held by another store) changes its text in memory and
+// reports every change as failed; a change the file refuses (a full disk) is undone in
+// the text too. Writing the value a key already has changes nothing and succeeds when
+// the file holds the text.
 //
 // Threading: the store belongs to one thread (the GUI thread). Several operations call
 // PumpEvents() once per search step, so a handler may run inside an operation and call
@@ -54,6 +66,8 @@ inline constexpr int kNoSuchKey = 2;
 inline constexpr int kQueued = 3;
 
 class SettingsStore {
+  friend class StoreSection;
+
  public:
   // A new store is empty: no file, mode 0, no current section, nothing pending. Messages
   // go to `notifier`, which must outlive the store (by default nothing is shown).
@@ -70,8 +84,11 @@ class SettingsStore {
   // Remembers path and mode and opens the file (mode 0 on disk, 1 in memory). Mode 2
   // closes any open file and returns true without loading anything. False when the file
   // cannot be opened for writing: the text (loaded when readable) then changes in memory
-  // only.
+  // only, and writes report false.
   bool OpenStore(std::string_view path, int storageMode);
+  // After OpenStore returned false: true when another store holds the file for writing
+  // (rather than the file being unwritable).
+  bool FileHeldByAnother() const { return openFailure_ == OpenFailure::kHeldByAnother; }
   // Makes `section` current and returns the new registry prefix
   // "Zavrin软件\" + base name of the store path + "\" + section + "\".
   const Text& SelectSection(std::string_view section);
@@ -85,8 +102,8 @@ class SettingsStore {
   // The side file of `key` in the current section; nothing when no valid file name.
   std::optional<Text> SideFilePath(std::string_view key) const;
 
-  // Typed writes to the current section: true when written now, false when queued
-  // behind a running modification (it is carried out afterwards) or failed.
+  // Typed writes to the current section: true when the file holds the value now, false
+  // when queued behind a running modification (it is carried out afterwards) or failed.
   bool WriteText(std::string_view key, std::string_view value);
   bool WriteNumber(std::string_view key, double value);
   bool WriteBool(std::string_view key, bool value);
@@ -102,7 +119,8 @@ class SettingsStore {
 
   // --- Lower operations --------------------------------------------------------------
 
-  // Closes the backing file, if any, and empties the text.
+  // Closes the backing file, if any, forcing its content to stable storage, and empties
+  // the text.
   void Close();
   // Close, then load the file (a missing or unreadable file gives the empty text) and
   // open it: in memory, or on disk for writing (created when missing, never truncated).
@@ -114,7 +132,8 @@ class SettingsStore {
   // Sets an entry's value, appending the section and putting a new key first in its
   // section when missing. 0 done, -1 failed (reported through the notifier when the
   // section cannot be made; also when the backing file refused the write, which leaves
-  // text and file unchanged), 3 queued behind a running modification (now false only).
+  // text and file unchanged, or when there is no file to write), 3 queued behind a
+  // running modification (now false only).
   int PutValue(std::string_view section, std::string_view key, std::string_view value, bool now);
   // The entry's value, or the default when the section or key is missing (or, when
   // emptyMeansDefault, when the value is empty).
@@ -122,6 +141,22 @@ class SettingsStore {
                 bool emptyMeansDefault);
   // The "[" of the first header standing alone on its line between from and to, or -1.
   long FindNextHeader(long from, long to) const { return storeText.FindNextHeader(from, to); }
+
+  // Makes the changes until the matching EndChanges one change of the file: the file
+  // takes them all at once when the group ends, so a kill in between leaves it as it was
+  // before the group. Meanwhile reads see the changes and writes report success. Groups
+  // nest; the outermost EndChanges writes.
+  void BeginChanges();
+  // True when the file now holds the text with the group's changes. False when the file
+  // refused them, and the text is then as it was before the group; or when the store has
+  // no file to write and its text differs from what it loaded. Inner ends return true.
+  bool EndChanges();
+
+  // Keeps the open disk file under a new name, "<file>" + suffix, or with ".2", ".3" ...
+  // after that when the name is taken (an earlier file is never replaced), and starts an
+  // empty file in its place with an empty text. Returns the new name of the old file;
+  // empty when it could not be moved (nothing changed then). Mode 0 only.
+  Text SetAside(std::string_view suffix);
 
   // --- Maintenance --------------------------------------------------------------------
 
@@ -182,17 +217,24 @@ class SettingsStore {
   int RenameKeyNow(std::string_view section, std::string_view oldKey, std::string_view newKey);
   void ReportSectionFailure();
 
-  // Replaces `length` bytes at 1-based `start` by `bytes` in the text and the file.
-  // When the file refuses, the text is put back and false returned.
+  // Replaces `length` bytes at 1-based `start` by `bytes` in the text and, unless a group
+  // of changes is open, the file. False when the file refuses: the text is put back.
+  // Without a file the text takes the change, which is then unsaved.
   bool Edit(long start, long length, std::string_view bytes);
-  // Brings the file up to the text from 0-based `offset`; `overwrite` bytes when the
-  // length did not change, else the whole tail.
-  bool WriteThrough(uint64_t offset, std::optional<size_t> overwrite);
+  // The result of a modification whose edits went as `edited` says: done only when the
+  // file holds the text.
+  int Saved(bool edited) const;
+  // True when the text lives in the registry mode's memory only, as it should.
+  bool TextNeedsNoFile() const { return storageMode == kRegistry; }
   long SectionEnd(const HeaderPosition& header) const;
 
-  bool WriteStored(std::string_view key, const Text& stored);
-  Text ReadStored(std::string_view key, const Text& defaultText);
-  Text RegistryKey() const;
+  bool WriteStored(std::string_view section, std::string_view key, const Text& stored);
+  Text ReadStored(std::string_view section, std::string_view key, const Text& defaultText);
+  ByteSet ReadSideFile(std::string_view section, std::string_view key,
+                       std::string_view defaultValue) const;
+  bool WriteSideFile(std::string_view section, std::string_view key, std::string_view value);
+  std::optional<Text> SideFilePath(std::string_view section, std::string_view key) const;
+  Text RegistryKey(std::string_view section) const;
 
   StoreText storeText;
   std::unique_ptr<BackingFile> openFile;
@@ -205,9 +247,11 @@ class SettingsStore {
   Text registryPrefix;
 
   Notifier* notifier_;
-  // Set when a failed write could not be undone in the file: from this offset on the file
-  // may differ from the text, and the next change rewrites it from there.
-  std::optional<uint64_t> resyncFrom_;
+  OpenFailure openFailure_ = OpenFailure::kNone;
+  // Without a file: the text holds changes no file has (or the file could not be read).
+  bool textUnsaved_ = false;
+  int groupDepth_ = 0;
+  Text groupStart_;  // the text when the outermost group began
 };
 
 }  // namespace plexaro

@@ -86,10 +86,10 @@ Text SettingsStore::GetAllText() const {
 }
 
 bool SettingsStore::SetAllText(std::string_view text, bool append) {
-  // One rewrite from the start instead of emptying the file first: a crash in between
-  // must not leave the user with an empty configuration file.
-  if (append) return Edit(storeText.Length() + 1, 0, text);
-  return Edit(1, storeText.Length(), text);
+  // One change instead of emptying the file first: a crash in between must not leave
+  // the user with an empty configuration file.
+  bool edited = append ? Edit(storeText.Length() + 1, 0, text) : Edit(1, storeText.Length(), text);
+  return Saved(edited) == kDone;
 }
 
 bool SettingsStore::Reload() {
@@ -98,13 +98,9 @@ bool SettingsStore::Reload() {
   bool read = throughOpenFile ? openFile->ReadAll(bytes) : ReadWholeFile(loadedFile, bytes);
   if (!read) return false;
   storeText.Assign(std::move(bytes));
-  if (throughOpenFile) {
-    resyncFrom_.reset();  // the text is now what the file holds
-  } else if (openFile) {
-    // A file in memory still holds the changes just dropped; make it the text again.
-    resyncFrom_ = 0;
-    WriteThrough(0, std::nullopt);
-  }
+  textUnsaved_ = false;
+  // A file in memory still holds the changes just dropped; make it the text again.
+  if (openFile && !throughOpenFile) openFile->ReplaceContent(storeText.View());
   return true;
 }
 
@@ -113,10 +109,7 @@ bool SettingsStore::SaveAs(std::string_view fileName) {
   if (target.empty()) return false;
   // Our own open file already holds the text; replacing it by a new file would leave
   // the open descriptor, and every later change, on the old one.
-  if (openFile && openFile->IsFile(target)) {
-    if (resyncFrom_ && !WriteThrough(*resyncFrom_, std::nullopt)) return false;
-    return openFile->Flush();
-  }
+  if (openFile && openFile->IsFile(target)) return openFile->Flush();
   // A file another store holds open for writing is not replaced: that store would go
   // on writing into the replaced file and every later change of it would be lost.
   std::unique_ptr<BackingFile> lock = OpenDiskFile(target);
@@ -233,7 +226,7 @@ int SettingsStore::DeleteEntryNow(std::string_view section, std::string_view key
   if (!header.found()) return kNoSuchSection;
   long sectionEnd = SectionEnd(header);
   if (key.empty()) {
-    return Edit(header.start, sectionEnd - header.start + 1, {}) ? kDone : kFailed;
+    return Saved(Edit(header.start, sectionEnd - header.start + 1, {}));
   }
   Text pattern(kLineBreak);
   pattern.append(key).append("=");
@@ -241,13 +234,13 @@ int SettingsStore::DeleteEntryNow(std::string_view section, std::string_view key
   if (lineStart < 0) return kNoSuchKey;
   long lineEnd = storeText.LineEnd(lineStart + 2);
   if (lineEnd > sectionEnd) return kNoSuchKey;
-  return Edit(lineStart, lineEnd - lineStart + 1, {}) ? kDone : kFailed;
+  return Saved(Edit(lineStart, lineEnd - lineStart + 1, {}));
 }
 
 int SettingsStore::RenameSectionNow(std::string_view oldName, std::string_view newName) {
   HeaderPosition header = storeText.FindHeader(oldName, 0, kRenameRule);
   if (!header.found()) return kNoSuchSection;
-  return Edit(header.start + 1, long(oldName.size()), newName) ? kDone : kFailed;
+  return Saved(Edit(header.start + 1, long(oldName.size()), newName));
 }
 
 int SettingsStore::RenameKeyNow(std::string_view section, std::string_view oldKey,
@@ -256,7 +249,7 @@ int SettingsStore::RenameKeyNow(std::string_view section, std::string_view oldKe
   if (!header.found()) return kNoSuchSection;
   EntryPosition entry = storeText.FindEntry(header, oldKey, 1);
   if (!entry.found()) return kNoSuchKey;
-  return Edit(entry.keyStart, long(oldKey.size()), newKey) ? kDone : kFailed;
+  return Saved(Edit(entry.keyStart, long(oldKey.size()), newKey));
 }
 
 }  // namespace plexaro

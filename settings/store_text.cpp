@@ -171,4 +171,42 @@ std::string ReplaceBytes(std::string_view text, std::string_view what, std::stri
   return out;
 }
 
+namespace {
+
+// A lead byte 0x81..0xFE takes a trail byte 0x40..0xFE other than 0x7F.
+bool IsGbkText(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == 0 || byte == 0x80 || byte == 0xFF) return false;
+    if (byte < 0x80) continue;
+    if (++i == bytes.size()) return false;
+    auto trail = static_cast<unsigned char>(bytes[i]);
+    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+  }
+  return true;
+}
+
+// LF, CR LF or CR ends a line: a file edited elsewhere is still understood as lines.
+bool IsStoreLine(std::string_view line) {
+  size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return true;
+  char lead = line[first];
+  return lead == '[' || lead == ';' || lead == '#' || line.find('=') != std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsStoreText(std::string_view bytes) {
+  if (!IsGbkText(bytes)) return false;
+  // Structure bytes are never trail bytes of GBK, so the lines split at them exactly.
+  size_t from = 0;
+  while (from <= bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (!IsStoreLine(bytes.substr(from, end - from))) return false;
+    from = end + 1;
+  }
+  return true;
+}
+
 }  // namespace plexaro

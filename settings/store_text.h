@@ -87,6 +87,12 @@ class StoreText {
   std::string bytes_;
 };
 
+// True for the empty text and for GBK text (no zero byte, no byte outside a valid
+// character) whose lines are section headers "[...", entries "key=value", comments
+// (";" or "#") or blank, after leading blanks: what the store writes or a person edits.
+// A binary file or another program's data is not a store's text.
+bool IsStoreText(std::string_view bytes);
+
 // Every occurrence of `what` replaced by `with`, left to right, comparing bytes exactly
 // (the store's own escaping of line breaks inside values).
 std::string ReplaceBytes(std::string_view text, std::string_view what, std::string_view with);

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <string>
 
 #include "settings/store_text.h"
@@ -76,6 +78,13 @@ double ParseNumber(std::string_view text) {
   // strtod needs a terminated string and stops at the first zero byte, as atof does.
   std::string terminated(text.substr(0, text.find('\0')));
   return strtod_l(terminated.c_str(), nullptr, CLocale());
+}
+
+int TruncateToInt(double value, int fallback) {
+  if (std::isnan(value)) return fallback;
+  if (value <= double(INT_MIN)) return INT_MIN;
+  if (value >= double(INT_MAX)) return INT_MAX;
+  return int(std::trunc(value));
 }
 
 const Text& FormatBool(bool value) {

@@ -21,6 +21,10 @@ Text FormatNumber(double value);
 // hexadecimal, "inf", "nan"); 0 when the text does not start with one.
 double ParseNumber(std::string_view text);
 
+// Truncates a number read back to an int; NaN gives `fallback`, values beyond the int
+// range the nearest int.
+int TruncateToInt(double value, int fallback);
+
 // "真" for true, "假" for false (GBK).
 const Text& FormatBool(bool value);
 bool IsTrueText(std::string_view text);   // exactly "真"

@@ -326,18 +326,21 @@ void MainWindow::ConnectQuickRead() {
 void MainWindow::LoadConfigs() {
   PinToFirstProcessor();
   bool silenced = silenceBox_->isChecked();
-  LoadMonitorConfigs(store_, configs_, tree_, silenced);
+  Text notice = LoadMonitorConfigs(store_, configs_, tree_, silenced);
   silenceBox_->setChecked(silenced);
   refresher_.SetBeepSilenced(silenced);
   notifyBox_->setChecked(ReadNotifyOnNewHits(store_));
   treeBinding_->Sync();
+  // Told once the window is up, over it.
+  if (!notice.empty()) QTimer::singleShot(0, this, [this, notice] { questioner_.Tell(notice); });
 }
 
 void MainWindow::SaveConfigs() {
   page_.contentTag.clear();
   page_.titleTag.clear();
-  SaveMonitorConfigs(store_, configs_, silenceBox_->isChecked());
-  WriteNotifyOnNewHits(store_, notifyBox_->isChecked());
+  bool saved = SaveMonitorConfigs(store_, configs_, silenceBox_->isChecked());
+  saved &= WriteNotifyOnNewHits(store_, notifyBox_->isChecked());
+  if (!saved) questioner_.Tell(ConfigsNotSavedMessage(store_));
 }
 
 void MainWindow::StopMonitoring() {

@@ -52,7 +52,8 @@ TreeViewBinding::TreeViewBinding(QTreeWidget* view, TreeModel& tree, Handlers ha
   // The model remembers what the user folds, so a later sync keeps it.
   for (auto [signal, expanded] : {std::pair{&QTreeWidget::itemExpanded, true},
                                   std::pair{&QTreeWidget::itemCollapsed, false}}) {
-    QObject::connect(view_, signal, view_, [this, expanded](QTreeWidgetItem* item) {
+    // An init-capture: clang 14 cannot capture a structured binding by name.
+    QObject::connect(view_, signal, view_, [this, expanded = expanded](QTreeWidgetItem* item) {
       int index = item->data(0, kIndexRole).toInt();
       if (tree_.IsValid(index)) tree_.MutableItem(index).expanded = expanded;
     });

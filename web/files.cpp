@@ -123,6 +123,15 @@ bool RemoveFile(std::string_view gbkPath) {
   return ::unlink(FsPath(gbkPath).c_str()) == 0;
 }
 
+int RenameNoReplace(std::string_view fromGbkPath, std::string_view toGbkPath) {
+  std::filesystem::path from = FsPath(fromGbkPath), to = FsPath(toGbkPath);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a hard link cannot replace either.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
 int OpenForUpdate(std::string_view gbkPath) {
   // O_NONBLOCK keeps a FIFO at that path from blocking the open; it is refused below.
   FileDescriptor fd(

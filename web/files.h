@@ -34,6 +34,9 @@ bool FileExists(std::string_view gbkPath);
 bool DirectoryExists(std::string_view gbkPath);
 bool CreateOneDirectory(std::string_view gbkPath);
 bool RemoveFile(std::string_view gbkPath);
+// Renames a file unless `toGbkPath` exists already; 0, or the errno of the failure
+// (EEXIST when the name is taken).
+int RenameNoReplace(std::string_view fromGbkPath, std::string_view toGbkPath);
 
 // Opens a regular file for reading and writing, creating it (mode 0644) when it is
 // missing and never truncating it. Returns the descriptor (the caller closes it), or -1

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -27,24 +28,39 @@ class Converter {
 
   // Converts all of `in`; on a sequence it cannot take, appends `replacement` and
   // skips `skip` input bytes (or to the end when fewer remain).
+  //
+  // The input goes to iconv in windows: a failure makes iconv redo the window's work up
+  // to the failing byte, so a window starts small after each failure and doubles while
+  // none occurs. Text that fails every few bytes then costs little per failure.
   void Run(std::string_view in, std::string& out, std::string_view replacement, size_t skip) {
+    constexpr size_t kFirstWindow = 16, kLargestWindow = 64 * 1024;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
+    char* const end = src + in.size();
+    size_t window = kFirstWindow;
     char buffer[16384];
-    while (srcLeft > 0) {
+    while (src < end) {
+      size_t srcLeft = std::min(window, size_t(end - src));
+      const bool last = src + srcLeft == end;
       char* dst = buffer;
       size_t dstLeft = sizeof buffer;
       size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
       int error = errno;
       out.append(buffer, size_t(dst - buffer));
-      if (rc != size_t(-1) || error == E2BIG) continue;
-      // EILSEQ or EINVAL (truncated input at the end): one replacement, then move on.
+      if (rc != size_t(-1) || error == E2BIG) {
+        window = std::min(window * 2, kLargestWindow);
+        continue;
+      }
+      // A sequence cut by the window's end is finished by the next window.
+      if (error == EINVAL && !last) {
+        window = std::min(window * 2, kLargestWindow);
+        continue;
+      }
+      // EILSEQ, or EINVAL (truncated input at the end): one replacement, then move on.
       out.append(replacement);
-      size_t step = std::min(skip, srcLeft);
-      src += step;
-      srcLeft -= step;
+      src += std::min(skip, size_t(end - src));
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      window = kFirstWindow;
     }
   }
 

@@ -30,9 +30,23 @@ struct FindCase {
   Text expected;
 };
 
+// Runs the find through the query and through the positional form, which must agree.
 Text RunFind(TagObject& tags, const FindCase& c) {
-  return tags.FindElement(c.page, c.tag, c.names, c.values, c.filter, c.mode, c.all, c.index,
-                          c.ignoreCase, c.inner, c.letterOnly, c.keepRaw);
+  const Text byQuery = tags.FindElement(c.page, c.tag,
+                                        {.attributeNames = c.names,
+                                         .attributeValues = c.values,
+                                         .contentFilter = c.filter,
+                                         .matchMode = c.mode,
+                                         .allAttributes = c.all,
+                                         .index = c.index,
+                                         .ignoreCase = c.ignoreCase,
+                                         .innerOnly = c.inner,
+                                         .letterOnly = c.letterOnly,
+                                         .keepRaw = c.keepRaw});
+  EXPECT_EQ(byQuery, tags.FindElement(c.page, c.tag, c.names, c.values, c.filter, c.mode, c.all,
+                                      c.index, c.ignoreCase, c.inner, c.letterOnly, c.keepRaw))
+      << c.what;
+  return byQuery;
 }
 
 TEST(FindElement, FindsTheElementTheOptionsDescribe) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "quickread/reference_lazy_images.h"
 #include "web/event_pump.h"
+#include "web/files.h"
 #include "web/gbk.h"
+
+#include <random>
 
 namespace plexaro {
 namespace {
@@ -173,6 +177,84 @@ TEST(FixLinks, PumpsEventsWhileItWorks) {
   Fix(kPage, R"(<img data-src="1.jpg"><img file="2.jpg">)");
   SetThreadPumpHook({});
   EXPECT_GE(pumps, 2 + 3);  // each image, each pass
+}
+
+}  // namespace
+}  // namespace plexaro
+
+namespace plexaro {
+namespace {
+
+// The page FixLinks hands back before rewriting addresses holds the resolved images.
+Text ResolvedImages(const Text& page) {
+  Text inOut = page;
+  FixLinks("http://h.com/a/b.html", inOut);
+  return inOut;
+}
+
+Text ImageSoup(std::mt19937& random, size_t pieces) {
+  static const std::vector<std::string> kPieces = {"<img ",
+                                                   "<IMG ",
+                                                   " file=a",
+                                                   " FILE=\"b c\"",
+                                                   " zoomfile=''",
+                                                   " zoomfile=z",
+                                                   " data-src='d'",
+                                                   " real_src= r ",
+                                                   " src=s",
+                                                   " file=\"\"",
+                                                   ">",
+                                                   "/>",
+                                                   "</img>",
+                                                   "<p>",
+                                                   "x",
+                                                   " ",
+                                                   "\"",
+                                                   "'",
+                                                   "\xB0\xA1",
+                                                   "\x81",
+                                                   "<div class=x>",
+                                                   "</div>",
+                                                   "=",
+                                                   " file=a>"};
+  std::uniform_int_distribution<size_t> pick(0, kPieces.size() - 1);
+  Text page;
+  for (size_t i = 0; i < pieces; ++i) page += kPieces[pick(random)];
+  return page;
+}
+
+// Whether some image element begins inside another one (nested by "</img>" closings,
+// or sharing one ">"). An image inside an image element already rewritten is left as it
+// stands, where the reference searched for its text again in the rest of the page.
+bool ImagesNest(const Text& page) {
+  QuickReadTagObject tags;
+  const long n = tags.CollectAll(TagObject::NormalizeEquals(page), "img",
+                                 {"zoomfile", "file", "data-src", "real_src"});
+  const char* end = nullptr;
+  for (long i = 1; i <= n; ++i) {
+    const std::string_view element = tags.ElementView(i);
+    if (end && element.data() < end) return true;
+    end = std::max(end ? end : element.data(), element.data() + element.size());
+  }
+  return false;
+}
+
+TEST(FixLinks, ResolvesLazyImagesAsTheReference) {
+  std::vector<Text> pages;
+  for (const char* name : {"web-2021-results.html", "weixin-2017-articles.html"}) {
+    ByteSet bytes;
+    ASSERT_TRUE(ReadWholeFile(Text(PLEXARO_FIXTURES "/sogou/") + name, bytes));
+    pages.push_back(Utf8ToGbk(bytes));
+  }
+  std::mt19937 random(31);
+  while (pages.size() < 2000) {
+    Text page = ImageSoup(random, 40);
+    if (!ImagesNest(page)) pages.push_back(std::move(page));
+  }
+  for (const Text& page : pages) {
+    ASSERT_EQ(ResolvedImages(page), reference::ResolveLazyImages(TagObject::NormalizeEquals(page)))
+        << page.substr(0, 300);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <functional>
 
 #include "store_test_support.h"
+#include "support/file_faults.h"
 #include "web/event_pump.h"
 #include "web/gbk.h"
 
@@ -197,12 +196,13 @@ TEST_F(SettingsStoreTest, ValuesSurviveClosingAndReopening) {
   EXPECT_EQ(again.GetPath(), path);
 }
 
-TEST_F(SettingsStoreTest, StoreThatCannotOpenItsFileWorksInMemory) {
+TEST_F(SettingsStoreTest, StoreThatCannotOpenItsFileWorksInMemoryAndSaysWritesFail) {
   Text unreachable = dir.Path("no such directory/x.ini");
   EXPECT_FALSE(store.OpenStore(unreachable, kFileOnDisk));
   EXPECT_FALSE(store.IsFileOpen());
+  EXPECT_FALSE(store.FileHeldByAnother());
   store.SelectSection("s");
-  EXPECT_TRUE(store.WriteText("a", "1"));
+  EXPECT_FALSE(store.WriteText("a", "1"));  // in its memory only
   EXPECT_EQ(store.ReadText("a"), "1");
   EXPECT_EQ(store.StoreBytes(), "[s]\r\na=1");
   EXPECT_FALSE(FileExists(unreachable));
@@ -212,9 +212,12 @@ TEST_F(SettingsStoreTest, SecondStoreOnTheSameFileMayReadButNotWrite) {
   OpenWith("[s]\r\na=1");
   SettingsStore second;
   EXPECT_FALSE(second.OpenStore(path, kFileOnDisk));
+  EXPECT_TRUE(second.FileHeldByAnother());
   EXPECT_EQ(second.StoreBytes(), "[s]\r\na=1");
   second.SelectSection("s");
-  EXPECT_TRUE(second.WriteText("a", "2"));  // in its memory only
+  EXPECT_TRUE(second.WriteText("a", "1"));   // the file holds that already
+  EXPECT_FALSE(second.WriteText("a", "2"));  // in its memory only
+  EXPECT_FALSE(second.WriteText("a", "1"));  // the file no longer holds the text
   ExpectDiskMatches();
   store.Close();
   EXPECT_TRUE(second.OpenStore(path, kFileOnDisk));
@@ -417,25 +420,6 @@ TEST_F(SettingsStoreTest, SectionThatNeverAppearsIsReportedAfterElevenAppends) {
 
 // --- A disk that refuses to grow --------------------------------------------------
 
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t previous_;
-};
-
 TEST_F(SettingsStoreTest, WriteThatCannotGrowTheFileChangesNothing) {
   OpenWith("[s]\r\na=1\r\nb=2");
   store.SelectSection("s");
@@ -455,6 +439,77 @@ TEST_F(SettingsStoreTest, WriteThatCannotGrowTheFileChangesNothing) {
   }
   EXPECT_TRUE(store.WriteText("new", std::string(1000, 'y')));
   ExpectDiskMatches();
+}
+
+// --- Changes made as one -------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, GroupedChangesReachTheFileTogetherAtTheOutermostEnd) {
+  OpenWith("[s]\r\na=1");
+  const std::string before = ReadRaw(path);
+  store.SelectSection("s");
+  store.BeginChanges();
+  EXPECT_TRUE(store.WriteText("a", "2"));
+  store.BeginChanges();
+  EXPECT_TRUE(store.WriteText("b", "3"));
+  EXPECT_TRUE(store.EndChanges());
+  EXPECT_EQ(store.ReadText("b"), "3");  // reads see the group's changes
+  EXPECT_EQ(ReadRaw(path), before);     // the file has none of them yet
+  EXPECT_TRUE(store.EndChanges());
+  EXPECT_EQ(store.StoreBytes(), "[s]\r\nb=3\r\na=2");
+  ExpectDiskMatches();
+  // Nothing changed: no write at all, so a disk that is full does not matter.
+  FileSizeLimit full(0);
+  store.BeginChanges();
+  EXPECT_TRUE(store.WriteText("a", "2"));
+  EXPECT_TRUE(store.EndChanges());
+}
+
+TEST_F(SettingsStoreTest, RefusedGroupLeavesTextAndFileAsBefore) {
+  OpenWith("[s]\r\na=1");
+  store.SelectSection("s");
+  FileSizeLimit limit(20);
+  store.BeginChanges();
+  EXPECT_TRUE(store.WriteText("a", std::string(100, 'x')));
+  EXPECT_TRUE(store.WriteText("b", "2"));
+  EXPECT_FALSE(store.EndChanges());
+  EXPECT_EQ(store.StoreBytes(), "[s]\r\na=1");
+  ExpectDiskMatches();
+}
+
+// --- Files that cannot be written -------------------------------------------------------
+
+TEST_F(SettingsStoreTest, ReadOnlyFileIsReadButNoWriteIsReportedDone) {
+  WriteRaw(path, "[s]\r\na=1");
+  ReadOnlyFile readOnly(path);
+  if (!readOnly.Works()) GTEST_SKIP() << "cannot make a file read-only here";
+  EXPECT_FALSE(store.OpenStore(path, kFileOnDisk));
+  EXPECT_FALSE(store.FileHeldByAnother());
+  store.SelectSection("s");
+  EXPECT_EQ(store.ReadText("a"), "1");
+  EXPECT_FALSE(store.WriteText("a", "2"));
+  EXPECT_FALSE(store.WriteNumber("n", 3));
+  EXPECT_EQ(store.PutValue("s", "k", "v", true), kFailed);
+  EXPECT_FALSE(store.SetAllText("x", false));
+  store.BeginChanges();
+  EXPECT_FALSE(store.EndChanges());
+  EXPECT_EQ(ReadRaw(path), "[s]\r\na=1");
+}
+
+TEST_F(SettingsStoreTest, SetAsideKeepsTheFileUnderAFreeNameAndStartsAfresh) {
+  OpenWith("\x01\x02 not a store");
+  WriteRaw(path + ".damaged", "an earlier one");
+  Text kept = store.SetAside(".damaged");
+  EXPECT_EQ(kept, path + ".damaged.2");
+  EXPECT_EQ(ReadRaw(kept), "\x01\x02 not a store");
+  EXPECT_EQ(ReadRaw(path + ".damaged"), "an earlier one");
+  EXPECT_EQ(store.StoreBytes(), "");
+  EXPECT_EQ(ReadRaw(path), "");
+  store.SelectSection("s");
+  EXPECT_TRUE(store.WriteText("a", "1"));
+  ExpectDiskMatches();
+  SettingsStore other;
+  EXPECT_FALSE(other.OpenStore(path, kFileOnDisk));  // the fresh file is held as the old was
+  EXPECT_TRUE(other.OpenStore(kept, kFileOnDisk));   // the kept one no longer
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hostile_pages.h"
 #include "web/event_pump.h"
 #include "web/files.h"
 #include "web/gbk.h"
+#include "web/reference_converter.h"
+
+#include <chrono>
+#include <random>
 
 namespace plexaro {
 namespace {
@@ -158,6 +163,58 @@ TEST(ConvertCharset, GoesThroughGbkAndReportsUnknownCharsetsAsEmpty) {
   EXPECT_EQ(ConvertCharset("\xED\x95\x9C", "UTF-8", "UTF-16LE"), std::string("?\0", 2));
   EXPECT_EQ(ConvertCharset("abc", "NO-SUCH-CHARSET", "GB18030"), "");
   EXPECT_EQ(ConvertCharset("abc", "UTF-8", "NO-SUCH-CHARSET"), "");
+}
+
+}  // namespace
+}  // namespace plexaro
+
+namespace plexaro {
+namespace {
+
+// Random bytes weighted towards what breaks decoders: surrogates of both kinds, lead
+// bytes without their trail, characters GBK lacks, and plain ASCII runs between them.
+std::string BrokenText(std::mt19937& random, size_t units) {
+  static const std::vector<std::string> kPieces = {std::string("\x00\xD8", 2),
+                                                   std::string("\x00\xDC", 2),
+                                                   std::string("\x3D\xD8\x00\xDE", 4),
+                                                   std::string("A\x00", 2),
+                                                   std::string("\x01\x0E", 2),
+                                                   "\xE4\xB8\xAD",
+                                                   "\xE4\xB8",
+                                                   "\xF0\x9F\x98\x80",
+                                                   "\xA4\x40",
+                                                   "\x81",
+                                                   "<p>hello</p>",
+                                                   "\xC3\x98",
+                                                   std::string(300, 'x')};
+  std::uniform_int_distribution<size_t> pick(0, kPieces.size() - 1);
+  std::string text;
+  for (size_t i = 0; i < units; ++i) text += kPieces[pick(random)];
+  return text;
+}
+
+TEST(ConvertToGbk, AgreesWithOneCallPerFailureConversion) {
+  std::mt19937 random(1213);
+  for (const char* charset : {"UTF-16LE", "UTF-16BE", "UTF-8", "BIG5", "BIG5-HKSCS"}) {
+    for (int round = 0; round < 200; ++round) {
+      const std::string bytes = BrokenText(random, size_t(1 + round * 3));
+      Text out;
+      ASSERT_TRUE(ConvertToGbk(bytes, charset, out));
+      ASSERT_EQ(out, reference::ToGbk(bytes, charset)) << charset << " round " << round;
+    }
+  }
+}
+
+// Two megabytes behind a UTF-16 mark that fail every two bytes decode in one pass; a
+// converter restarted over its whole window at each failure took seconds.
+TEST(DecodeBody, MostlyUnconvertibleUtf16FinishesInOnePass) {
+  const Text body = hostile::HostileShapes().back().make(2 << 20);
+  ASSERT_EQ(body.substr(0, 2), "\xFF\xFE");
+  const auto start = std::chrono::steady_clock::now();
+  const Text text = DecodeBody(body);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_GE(text.size(), (body.size() - 2) / 2);  // a "?" at least for each unit
+  EXPECT_EQ(text.find_first_not_of('?'), Text::npos);
 }
 
 }  // namespace

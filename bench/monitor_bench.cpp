@@ -6,6 +6,7 @@
 
 #include "core/result_parser.h"
 #include "core/result_refresh.h"
+#include "core/seen_list_book.h"
 #include "core/seen_lists.h"
 #include "web/files.h"
 #include "web/gbk.h"
@@ -63,26 +64,27 @@ class NoBeep final : public Beeper {
   void Beep() override {}
 };
 
-// The whole refresh: side files read and written, rows inserted, list trimmed.
+// The whole refresh of one cycle: new hits decided and both seen lists saved durably,
+// then rows inserted and the list trimmed.
 void BM_RefreshResultList(benchmark::State& state) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "plexaro-bench-refresh";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  SettingsStore store;
-  store.OpenStore(TextPath(dir / "bench.ini"), kFileOnDisk);
-  MonitorConfigList configs;
-  MonitorConfig config;
-  config.keywords = {"k"};
-  configs.Append(config);
+  SeenListBook book(TextPath(dir) + "/");
   ResultListModel list;
   TreeModel tree;
   NoBeep beeper;
-  ResultRefresher refresher(store, configs, list, tree, beeper);
+  ResultRefresher refresher(list, tree, beeper);
+  auto refresh = [&](const std::vector<HitRecord>& latest) {
+    HitBatch batch;
+    batch.hits = book.Take("K", latest).fresh.hits;
+    refresher.RefreshResultList(batch);
+  };
   std::vector<HitRecord> hits;
   for (int i = 0; i < 1000; ++i) {
     hits.push_back({"title " + std::to_string(i), "http://example.com/" + std::to_string(i), ""});
   }
-  refresher.RefreshResultList(HandOverRequest{1, 1, &hits, nullptr});
+  refresh(hits);
   int round = 0;
   for (auto _ : state) {
     std::vector<HitRecord> latest;
@@ -92,9 +94,8 @@ void BM_RefreshResultList(benchmark::State& state) {
           {"title " + std::to_string(n), "http://example.com/" + std::to_string(n), ""});
     }
     ++round;
-    refresher.RefreshResultList(HandOverRequest{1, 1, &latest, nullptr});
+    refresh(latest);
   }
-  store.Close();
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RefreshResultList)->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,9 @@
 // plexaro-cli monitor [--dir DIR] [--cycles N] [--json]: the start button without the
-// window. Workers hand their hits to this thread, which runs the same new-hit refresh
-// as the window and prints the new hits.
+// window. Workers decide which hits are new and save them; this thread prints them.
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <thread>
 
@@ -11,11 +12,7 @@
 #include "core/config_file.h"
 #include "core/instance_socket.h"
 #include "core/monitor_control.h"
-#include "core/result_refresh.h"
-#include "core/seen_lists.h"
-#include "core/sync_executor.h"
 #include "core/web_search_client.h"
-#include "web/event_pump.h"
 #include "web/files.h"
 #include "web/gbk.h"
 
@@ -38,11 +35,6 @@ void Say(const Text& message) {
   std::fprintf(stderr, "plexaro-cli: %s\n", GbkToUtf8(message).c_str());
 }
 
-class SilentBeeper final : public Beeper {
- public:
-  void Beep() override {}
-};
-
 class StderrNotifier final : public Notifier {
  public:
   void ShowMessage(const Text& text, const Text& title, MessageIcon, MessageModality) override {
@@ -50,29 +42,25 @@ class StderrNotifier final : public Notifier {
   }
 };
 
-// The front end's side of monitoring: runs hand-overs on the main thread through the
-// executor, prints new hits and counts cycles.
+// The front end's side of monitoring: workers' batches wait in a queue for the main
+// thread, which prints them; cycles are counted for --cycles.
 class CliHost final : public MonitorHost {
  public:
   CliHost(const MonitorOptions& options, SettingsStore& store, MonitorConfigList& configs,
-          ResultRefresher& refresher, bool beepSilenced)
-      : options_(options),
-        store_(store),
-        configs_(configs),
-        refresher_(refresher),
-        beepSilenced_(beepSilenced) {}
+          bool beepSilenced)
+      : options_(options), store_(store), configs_(configs), beepSilenced_(beepSilenced) {}
 
   void CaptionChanged(const Text&) override {}
-  void HandOver(const HandOverRequest& request) override {
-    executor.RunOnOwner([&] { Print(request, refresher_.RefreshResultList(request)); });
+  void HitsFound(HitBatch batch) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    batches_.push_back(std::move(batch));
+    arrived_.notify_one();
   }
   void CycleFinished(size_t config, size_t keyword) override {
     std::lock_guard<std::mutex> lock(mutex_);
     ++cycles_[{config, keyword}];
   }
-  void ProblemReported(const Text& problem) override {
-    std::fprintf(stderr, "plexaro-cli: %s\n", GbkToUtf8(problem).c_str());
-  }
+  void ProblemReported(const Text& problem) override { Say(problem); }
   void SaveConfigs() override {
     if (!SaveMonitorConfigs(store_, configs_, beepSilenced_)) Say(ConfigsNotSavedMessage(store_));
   }
@@ -88,29 +76,37 @@ class CliHost final : public MonitorHost {
     return true;
   }
 
-  SyncExecutor executor;
+  // Main thread: waits up to `timeout` for a batch, then prints every batch queued.
+  void PrintArrivals(std::chrono::milliseconds timeout) {
+    std::deque<HitBatch> batches;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      arrived_.wait_for(lock, timeout, [this] { return !batches_.empty(); });
+      batches.swap(batches_);
+    }
+    for (const HitBatch& batch : batches) Print(batch);
+    if (!batches.empty()) std::fflush(stdout);
+  }
 
  private:
-  void Print(const HandOverRequest& request, const std::vector<HitRecord>& hits) {
-    MonitorConfig config = configs_.Get(request.config);
-    Text keyword = KeywordColumn(config, configs_.Keyword(request.config, request.keyword));
-    for (const HitRecord& hit : hits) {
+  void Print(const HitBatch& batch) {
+    for (const HitRecord& hit : batch.hits) {
       Fields fields = {{"time", hit.time},
                        {"title", hit.title},
-                       {"source", DataSourceName(config.dataSource)},
-                       {"keyword", keyword},
+                       {"source", batch.sourceName},
+                       {"keyword", batch.keywordColumn},
                        {"address", hit.address}};
       std::puts((options_.json ? JsonLine(fields) : TabLine(fields)).c_str());
     }
-    std::fflush(stdout);
   }
 
   const MonitorOptions& options_;
   SettingsStore& store_;
   MonitorConfigList& configs_;
-  ResultRefresher& refresher_;
   bool beepSilenced_;
   std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<HitBatch> batches_;
   std::map<std::pair<size_t, size_t>, long> cycles_;
 };
 
@@ -174,14 +170,11 @@ int Monitor(const MonitorOptions& options) {
                  GbkToUtf8(configPath).c_str());
   }
   MonitorConfigList configs;
-  TreeModel tree;
-  ResultListModel list;
+  TreeModel tree;  // the configurations' tree, which loading fills; not shown here
   bool beepSilenced = false;
   Text notice = LoadMonitorConfigs(store, configs, tree, beepSilenced);
   if (!notice.empty()) Say(notice);
-  SilentBeeper beeper;
-  ResultRefresher refresher(store, configs, list, tree, beeper);
-  CliHost host(options, store, configs, refresher, beepSilenced);
+  CliHost host(options, store, configs, beepSilenced);
 
   MonitorEnvironment environment;
   environment.configs = &configs;
@@ -190,7 +183,6 @@ int Monitor(const MonitorOptions& options) {
   environment.hosts = ReadSearchHosts(store);
   environment.runDirectory = options.directory;
   MonitorControl control(environment);
-  SetThreadPumpHook([&host] { host.executor.Drain(); });
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -198,17 +190,16 @@ int Monitor(const MonitorOptions& options) {
   size_t workers = CountWorkers(configs);
   bool stopping = false;
   while (control.Poll()) {
-    host.executor.Drain();
     bool done = interrupted || host.CyclesDone(options.cycles, workers);
     if (done && !stopping) {
       stopping = true;
       control.OnStartButton();
     }
-    // Hand-overs wake the loop at once; otherwise a few looks a second at the signal
-    // flag and the run's end keep an idle run nearly free.
-    host.executor.WaitForTask(std::chrono::milliseconds(50));
+    // Batches wake the loop at once; otherwise a few looks a second at the signal flag
+    // and the run's end keep an idle run nearly free.
+    host.PrintArrivals(std::chrono::milliseconds(50));
   }
-  SetThreadPumpHook(nullptr);
+  host.PrintArrivals(std::chrono::milliseconds(0));  // those of the last workers
   return 0;
 }
 

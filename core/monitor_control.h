@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -44,12 +45,12 @@ class MonitorControl {
   // Tells sleeping workers that configurations changed (ticks, deletions).
   void ConfigsChanged();
 
-  // Requests the stop and waits until every worker has ended, running the calling
-  // thread's event pump so that pending hand-overs complete. For the exit paths.
+  // Requests the stop and waits until every worker has ended. For the exit paths.
   void Shutdown();
 
  private:
   class Relay;
+  SteadyClock::time_point Now() const;
   void SetCaption(const Text& caption);
   void LaunchWorker(size_t config, size_t keyword, SteadyClock::time_point startAt);
   void LaunchDueWorkers();
@@ -69,7 +70,8 @@ class MonitorControl {
   };
   std::deque<ScheduledWorker> scheduled_;  // not launched yet, by start time
   SteadyClock::time_point nextStart_;      // when the next worker may start
-  std::atomic<bool> problemReported_{false};
+  std::mutex problemsMutex_;
+  std::set<Text> problemsReported_;  // this run's, so each is said once
   mutable std::mutex captionMutex_;
   Text caption_;
 };

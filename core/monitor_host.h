@@ -1,6 +1,6 @@
-// What monitoring needs from the front end that shows it (the window or the headless
-// front end). The core calls it; it never calls back into the core synchronously
-// except through HandOver.
+// What monitoring tells the front end that shows it (the window or the headless front
+// end). Workers call it from their own threads and never wait for the front end: every
+// event is a value the front end carries to its own thread.
 #pragma once
 
 #include <vector>
@@ -9,20 +9,15 @@
 
 namespace plexaro {
 
-// The lines a refresh found for the front of a keyword's two refresh lists, newest
-// first. The worker writes them once the UI thread is free again, so the window never
-// waits for the disk.
-struct RefreshListLines {
-  Text txt;
-  Text html;
-};
-
-// One worker's cycle result, handed to the UI thread.
-struct HandOverRequest {
-  size_t config = 0;                             // 1-based position in the configuration list
-  size_t keyword = 0;                            // 1-based keyword index
-  const std::vector<HitRecord>* hits = nullptr;  // `latestHits`, valid during the call
-  RefreshListLines* newLines = nullptr;          // filled by the refresh when given
+// One polling cycle's outcome: the hits of one keyword that no earlier cycle had seen,
+// in result order. By the time it is sent, the keyword's seen lists and refresh lists
+// already hold them.
+struct HitBatch {
+  size_t config = 0;   // 1-based position in the configuration list
+  size_t keyword = 0;  // 1-based keyword index
+  Text sourceName;     // "泛网页", "新闻源", "论坛" or "微信"
+  Text keywordColumn;  // the keyword, plus " site:" and the site limit when there is one
+  std::vector<HitRecord> hits;
 };
 
 class MonitorHost {
@@ -30,17 +25,17 @@ class MonitorHost {
   virtual ~MonitorHost() = default;
   // Any thread: the start button's caption changed.
   virtual void CaptionChanged(const Text& caption) = 0;
-  // A worker thread, holding the result lock: runs the new-hit refresh for `request`
-  // on the UI thread and returns once it has run (or at once if the UI has gone).
-  virtual void HandOver(const HandOverRequest& request) = 0;
+  // A worker thread, after every cycle that found results (even when none was new).
+  // Must not wait for the front end's thread.
+  virtual void HitsFound(HitBatch batch) = 0;
   // A worker thread: one polling cycle of (config, keyword) has ended, with or
   // without results.
   virtual void CycleFinished(size_t config, size_t keyword) {
     (void)config;
     (void)keyword;
   }
-  // A worker thread: something keeps a worker from doing all of its job (its refresh
-  // lists cannot be written, say); monitoring goes on.
+  // Any thread: something keeps monitoring from doing all of its job (a list cannot be
+  // written, a thread cannot be made); monitoring goes on. One line of text.
   virtual void ProblemReported(const Text& problem) { (void)problem; }
   // UI thread: save the configurations before a run starts.
   virtual void SaveConfigs() = 0;

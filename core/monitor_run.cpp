@@ -5,7 +5,10 @@
 namespace plexaro {
 
 MonitorRun::MonitorRun(MonitorEnvironment environment)
-    : environment_(std::move(environment)), lastTrimTime_(SteadyClock::now()) {}
+    : environment_(std::move(environment)),
+      time_(environment_.time ? *environment_.time : MachineSteadyTime()),
+      lastTrimTime_(time_.Now()),
+      seenLists_(environment_.runDirectory) {}
 
 bool MonitorRun::ShouldStop(size_t config, size_t keyword) const {
   const MonitorConfigList& configs = *environment_.configs;
@@ -20,7 +23,7 @@ void MonitorRun::RequestStop() {
 
 bool MonitorRun::PauseUntil(SteadyClock::time_point deadline, size_t config, size_t keyword) {
   std::unique_lock<std::mutex> lock(wakeMutex_);
-  return wakeSignal_.wait_until(lock, deadline, [&] { return ShouldStop(config, keyword); });
+  return time_.WaitUntil(wakeSignal_, lock, deadline, [&] { return ShouldStop(config, keyword); });
 }
 
 void MonitorRun::Wake() {

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/hit_record.h"
@@ -13,10 +15,10 @@
 #include "core/monitor_host.h"
 #include "core/search_client.h"
 #include "core/search_request.h"
+#include "core/seen_list_book.h"
+#include "core/steady_time.h"
 
 namespace plexaro {
-
-using SteadyClock = std::chrono::steady_clock;
 
 // Everything a worker needs that does not change during a run.
 struct MonitorEnvironment {
@@ -27,6 +29,13 @@ struct MonitorEnvironment {
   Text runDirectory;  // with a trailing separator
   // How long a worker pauses per second of `refreshSeconds`; tests shorten it.
   std::chrono::milliseconds secondLength{1000};
+  // How far apart the workers of a configuration start; tests shorten it.
+  std::chrono::milliseconds startSpacing{50};
+  // Makes a worker's thread; throws std::system_error when it cannot, as std::thread
+  // does. Null: std::thread. Tests make it fail.
+  std::function<std::thread(std::function<void()>)> startThread;
+  // The steady time of the run; null: the machine's. Must outlive the run.
+  SteadyTime* time = nullptr;
 };
 
 class MonitorRun {
@@ -34,6 +43,7 @@ class MonitorRun {
   explicit MonitorRun(MonitorEnvironment environment);
 
   const MonitorEnvironment& environment() const { return environment_; }
+  SteadyClock::time_point Now() const { return time_.Now(); }
 
   // True when the worker of (config, keyword) must end: monitoring is stopping, the
   // configuration is unticked or deleted, or the keyword was deleted.
@@ -52,9 +62,10 @@ class MonitorRun {
   void WorkerEnded();
   int RunningWorkers() const { return runningWorkers_.load(); }
 
-  // `resultLock` and what it guards.
+  // `resultLock`: the workers' parsing takes turns under it.
   std::mutex resultLock;
-  std::vector<HitRecord> latestHits;  // guarded by resultLock
+  // Which hits every keyword of the run has seen.
+  SeenListBook& SeenLists() { return seenLists_; }
 
   // Claims the ten-hourly memory trim; true for the one caller that should trim.
   bool ClaimTrim(SteadyClock::time_point now);
@@ -63,12 +74,14 @@ class MonitorRun {
   void PublishCaption();
 
   MonitorEnvironment environment_;
+  SteadyTime& time_;
   std::atomic<bool> stopRequested_{false};
   std::atomic<int> runningWorkers_{0};
   std::mutex wakeMutex_;
   std::condition_variable wakeSignal_;
   std::mutex trimMutex_;
   SteadyClock::time_point lastTrimTime_;
+  SeenListBook seenLists_;
 };
 
 // The caption shown while workers run: "正在监测(关键词数：N)".

@@ -4,6 +4,7 @@
 
 #include "core/refresh_list_files.h"
 #include "core/result_parser.h"
+#include "core/seen_lists.h"
 #include "web/files.h"
 #include "web/gbk.h"
 #include "web/text_helpers.h"
@@ -27,13 +28,14 @@ class Worker {
   bool ShouldStop() const { return run_->ShouldStop(config_, keywordIndex_); }
   // A pause that ends early when the worker must stop; returns ShouldStop().
   bool Pause(std::chrono::milliseconds length) {
-    return run_->PauseUntil(SteadyClock::now() + length, config_, keywordIndex_);
+    return run_->PauseUntil(run_->Now() + length, config_, keywordIndex_);
   }
   void Start();
   bool FetchResults();
   bool FetchPageWithRetries(int page);
-  bool ParseAndHandOver();
-  bool HandOver(RefreshListLines& newLines);
+  bool ParseAndReport();
+  bool Parse(const MonitorConfig& config);
+  void Report(const MonitorConfig& config);
   void PauseBetweenCycles();
 
   std::shared_ptr<MonitorRun> run_;
@@ -44,6 +46,7 @@ class Worker {
   Text keyword_;
   Text baseAddress_;
   Text snuid_;
+  Text listsName_;  // the refresh lists' path without its extension
   std::unique_ptr<RefreshListFiles> files_;
   std::vector<HitRecord> hits_;
 };
@@ -57,6 +60,7 @@ void Worker::Start() {
                                     config.dataSource, config.resultCount, environment.hosts);
   Text directory = environment.runDirectory + gbk("刷新列表") + kPathSeparator;
   MakeDirectories(directory);
+  listsName_ = directory + RefreshListName(config, keyword_);
   files_ = RefreshListFiles::Restart(directory, RefreshListName(config, keyword_));
   if (!files_->Problem().empty()) environment.host->ProblemReported(files_->Problem());
 }
@@ -84,18 +88,10 @@ bool Worker::FetchResults() {
   return false;
 }
 
-// Parses the blocks and hands the hits over, all under the result lock, then puts the
-// new hits in front of the refresh lists; false when the worker must stop.
-bool Worker::ParseAndHandOver() {
-  RefreshListLines newLines;
-  if (!HandOver(newLines)) return false;
-  if (files_) files_->Prepend(newLines.txt, newLines.html);
-  return true;
-}
-
-bool Worker::HandOver(RefreshListLines& newLines) {
+// Cuts the page into hits; the parsers of all workers take turns under the result lock.
+// False when the worker must stop.
+bool Worker::Parse(const MonitorConfig& config) {
   std::lock_guard<std::mutex> lock(run_->resultLock);
-  MonitorConfig config = run_->environment().configs->Get(config_);
   hits_.clear();
   for (long k = 1; k <= parser_.ElementCount(); ++k) {
     if (std::optional<HitRecord> hit = parser_.ParseHit(k, config, keyword_)) {
@@ -103,11 +99,28 @@ bool Worker::HandOver(RefreshListLines& newLines) {
     }
     if (ShouldStop()) break;
   }
-  if (ShouldStop()) return false;
-  run_->latestHits = hits_;
-  run_->environment().host->HandOver(
-      HandOverRequest{config_, keywordIndex_, &run_->latestHits, &newLines});
-  if (run_->ClaimTrim(SteadyClock::now())) malloc_trim(0);
+  return !ShouldStop();
+}
+
+// The new hits reach the seen lists and the refresh lists before the front end hears of
+// them, so a crash after the event loses nothing and one before it repeats only them.
+void Worker::Report(const MonitorConfig& config) {
+  MonitorHost& host = *run_->environment().host;
+  SeenListBook::Update update = run_->SeenLists().Take(SeenListKey(config, keyword_), hits_);
+  if (!update.problem.empty()) host.ProblemReported(update.problem);
+  if (files_ && files_->Problem().empty() &&
+      !files_->Prepend(update.fresh.txtLines, update.fresh.htmlLines)) {
+    host.ProblemReported(gbk("无法写入刷新列表文件：") + listsName_);
+  }
+  host.HitsFound(HitBatch{config_, keywordIndex_, DataSourceName(config.dataSource),
+                          KeywordColumn(config, keyword_), std::move(update.fresh.hits)});
+  if (run_->ClaimTrim(run_->Now())) malloc_trim(0);
+}
+
+bool Worker::ParseAndReport() {
+  MonitorConfig config = run_->environment().configs->Get(config_);
+  if (!Parse(config)) return false;
+  Report(config);
   return true;
 }
 
@@ -125,7 +138,7 @@ void Worker::Run() {
     parser_.PrepareCycle();
     bool found = FetchResults();
     if (ShouldStop()) break;
-    if (found && !ParseAndHandOver()) break;
+    if (found && !ParseAndReport()) break;
     run_->environment().host->CycleFinished(config_, keywordIndex_);
     PauseBetweenCycles();
   }

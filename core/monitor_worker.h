@@ -1,5 +1,6 @@
 // The monitor worker: polls the search engine for one keyword of one configuration
-// until it must stop, handing every successful cycle's hits to the UI thread.
+// until it must stop; after every successful cycle it saves the new hits in the keyword's
+// seen lists and refresh lists and tells the front end, without waiting for it.
 #pragma once
 
 #include <memory>

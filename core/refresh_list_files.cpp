@@ -10,6 +10,8 @@ std::unique_ptr<LockedFile> Reopen(const Text& path, Text& problem) {
   // of the same name never wipes the list the first one is writing.
   std::unique_ptr<LockedFile> file = LockedFile::Open(path);
   if (file && !file->Clear()) file.reset();
+  // A replacement that a crash cut short leaves its temporary file; the holder removes it.
+  if (file) file->RemoveLeftovers();
   if (!file && problem.empty()) problem = gbk("无法打开刷新列表文件：") + path;
   return file;
 }

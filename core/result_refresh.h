@@ -1,14 +1,12 @@
-// New-hit detection: what runs on the UI thread when a worker hands over a cycle's hits.
+// Showing new hits: what the front end's thread does with a worker's batch of new hits.
 #pragma once
 
-#include <functional>
+#include <optional>
 
 #include "core/monitor_host.h"
-#include "core/monitor_run.h"
 #include "core/result_list.h"
+#include "core/steady_time.h"
 #include "core/tree_model.h"
-#include "settings/settings_store.h"
-#include "web/write_behind.h"
 
 namespace plexaro {
 
@@ -19,42 +17,31 @@ class Beeper {
   virtual void Beep() = 0;
 };
 
-// UI thread only. Compares handed-over hits with the keyword's seen lists (side files
-// of section "更新列表" in the store), puts the new ones at the top of the list, gives
-// the lines for the refresh-list files back in the request, and beeps at most once a
-// second. The seen lists reach the disk on a background thread; a refresh reads what
-// was last written, pending or not, and the destructor waits for the last write.
+// UI thread only. Puts a batch's hits at the top of the list in result order, trims
+// the list, beeps at most once a second, updates the title column's caption and
+// scrolls to the top. Which hits are new was decided, and saved, by the worker.
 class ResultRefresher {
  public:
-  ResultRefresher(SettingsStore& store, const MonitorConfigList& configs, ResultListModel& list,
-                  TreeModel& tree, Beeper& beeper);
+  // The beep's rate is measured in `time`, which must outlive the refresher.
+  ResultRefresher(ResultListModel& list, TreeModel& tree, Beeper& beeper,
+                  const SteadyTime& time = MachineSteadyTime());
 
   // The check boxes "选择框禁止提示音" and "选择框保持列表静止".
   void SetBeepSilenced(bool silenced) { beepSilenced_ = silenced; }
   void SetKeepListStill(bool still) { keepListStill_ = still; }
-  // Tests replace the clock.
-  void SetClock(std::function<SteadyClock::time_point()> now) { now_ = std::move(now); }
 
-  // Returns the hits that were new, in result order.
-  std::vector<HitRecord> RefreshResultList(const HandOverRequest& request);
-  // Returns once the seen lists of every refresh so far are on the disk.
-  void FlushSeenLists() { seenWrites_.Flush(); }
+  void RefreshResultList(const HitBatch& batch);
 
  private:
-  // A seen list of the current section by its key.
-  ByteSet ReadSeen(const Text& key);
-  void WriteSeen(const Text& key, ByteSet bytes);
+  void BeepIfDue();
 
-  SettingsStore& store_;
-  const MonitorConfigList& configs_;
   ResultListModel& list_;
   TreeModel& tree_;
   Beeper& beeper_;
+  const SteadyTime& time_;
   bool beepSilenced_ = false;
   bool keepListStill_ = false;
-  std::function<SteadyClock::time_point()> now_ = [] { return SteadyClock::now(); };
   std::optional<SteadyClock::time_point> lastBeep_;
-  WriteBehindFiles seenWrites_;
 };
 
 }  // namespace plexaro

@@ -13,7 +13,6 @@
 #include "shell/qt_text.h"
 #include "shell/single_instance.h"
 #include "shell/startup_report.h"
-#include "web/event_pump.h"
 #include "web/files.h"
 
 namespace {
@@ -73,8 +72,6 @@ int main(int argc, char* argv[]) {
   }
   SingleInstance instance(directory);
   if (instance.HandOverToRunning()) return 0;
-  // Long loops of the core keep the window responsive through this hook.
-  SetThreadPumpHook([] { QCoreApplication::processEvents(); });
 
   MessageBoxes notices;
   SettingsStore store(notices);
@@ -93,6 +90,5 @@ int main(int argc, char* argv[]) {
     instance.StopListening();
     notices.SetParent(nullptr);
   }
-  SetThreadPumpHook(nullptr);
   return status;
 }

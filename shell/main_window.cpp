@@ -23,7 +23,6 @@ namespace plexaro {
 namespace {
 constexpr int kBrowserOffset = 80;  // the quick-read view starts below the page's buttons
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
-constexpr auto kRetryDelay = std::chrono::milliseconds(10);
 
 template <typename T>
 T* Make(QWidget* parent, const char* name, const QRect& place) {
@@ -62,7 +61,7 @@ MainWindow::MainWindow(SettingsStore& store, ShellOptions options)
       ownBeeper_(options_.beeper ? nullptr : std::make_unique<NotificationSound>()),
       questioner_(Pick(options_.questioner, ownQuestioner_)),
       opener_(Pick(options_.opener, ownOpener_)),
-      refresher_(store_, configs_, list_, tree_, Pick(options_.beeper, ownBeeper_)),
+      refresher_(list_, tree_, Pick(options_.beeper, ownBeeper_)),
       editor_(tree_, configs_, questioner_,
               {[this] { return control_->IsActive(); },
                [this](size_t config) { control_->StartConfig(config); },
@@ -73,17 +72,16 @@ MainWindow::MainWindow(SettingsStore& store, ShellOptions options)
 
   QtHost::Handlers handlers;
   handlers.captionChanged = [this] { ShowCaption(); };
-  handlers.handOver = [this](const HandOverRequest& request) {
-    ++handOversRunning_;
-    notifier_->NewHits(refresher_.RefreshResultList(request));
-    --handOversRunning_;
+  handlers.hitsFound = [this](const HitBatch& batch) {
+    refresher_.RefreshResultList(batch);
+    notifier_->NewHits(batch.hits);
   };
   handlers.saveConfigs = [this] { SaveConfigs(); };
   handlers.monitoringStopped = [this] {
     ShowCaption();
     questioner_.Tell(gbk("监测已停止！"));
   };
-  handlers.problemReported = [this](const Text& problem) { questioner_.Tell(problem); };
+  handlers.problemReported = [this](const Text& problem) { ShowProblem(problem); };
   host_ = new QtHost(std::move(handlers), this);
   NoticePresenter present = options_.presentNotice;
   if (!present) present = [this](const QString& s, const QString& b) { PresentNotice(s, b); };
@@ -96,6 +94,7 @@ MainWindow::MainWindow(SettingsStore& store, ShellOptions options)
   environment.hosts = ReadSearchHosts(store_);
   environment.runDirectory = options_.runDirectory;
   environment.secondLength = options_.secondLength;
+  environment.startSpacing = options_.startSpacing;
   control_ = std::make_unique<MonitorControl>(std::move(environment));
 
   BuildControls();
@@ -113,6 +112,9 @@ MainWindow::~MainWindow() {
   quickRead_.reset();
   StopMonitoring();
   list_.SetObserver(nullptr);
+  // The result view and its table read the list model, a member that dies before the
+  // window's children: a view torn down while shown may still ask them for rows.
+  delete resultView_;
 }
 
 void MainWindow::BuildControls() {
@@ -216,6 +218,11 @@ void MainWindow::BuildControlOptions(QGroupBox* box) {
                                         {24, 144, 184, 24});
   notifyBox_->setChecked(true);
   connect(notifyBox_, &QCheckBox::toggled, this, [this](bool on) { notifier_->SetEnabled(on); });
+  // What keeps monitoring from doing all of its job, said without stopping anything.
+  problemLabel_ = Make<QLabel>(box, "标签问题", {8, 176, 208, 96});
+  problemLabel_->setWordWrap(true);
+  problemLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  problemLabel_->setStyleSheet("color: #b00000");
   connect(silenceBox_, &QCheckBox::toggled, this,
           [this](bool on) { refresher_.SetBeepSilenced(on); });
   connect(stillBox_, &QCheckBox::toggled, this,
@@ -339,7 +346,11 @@ void MainWindow::SaveConfigs() {
 void MainWindow::StopMonitoring() {
   pollTimer_.stop();
   control_->Shutdown();  // never waits for a worker that is stuck: transfers are aborted
-  host_->Close();
+}
+
+void MainWindow::ShowProblem(const Text& problem) {
+  problemLabel_->setText(ToQString(problem));
+  problemLabel_->setToolTip(ToQString(problem));
 }
 
 void MainWindow::ReadFields() {
@@ -399,6 +410,7 @@ void MainWindow::OnTreeSelection() {
 }
 
 void MainWindow::OnStartButton() {
+  if (!control_->IsActive()) problemLabel_->clear();  // a new run says its own problems
   control_->OnStartButton();
   ShowCaption();
 }
@@ -486,19 +498,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-bool MainWindow::PostponedForHandOver(void (MainWindow::*action)()) {
-  // The refresh pumps events, so a close can arrive inside it; waiting there for the
-  // workers would wait for the one that waits for this very refresh. Act once it is over.
-  if (handOversRunning_ == 0) return false;
-  QTimer::singleShot(kRetryDelay, this, action);
-  return true;
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!closing_ && PostponedForHandOver(&MainWindow::CloseLater)) {
-    event->ignore();
-    return;
-  }
   if (!closing_) {
     closing_ = true;
     SaveConfigs();
@@ -566,12 +566,8 @@ void MainWindow::BringToFront() {
   activateWindow();
 }
 
-void MainWindow::CloseLater() {
-  close();
-}
-
 void MainWindow::ExitFromTray() {
-  if (closing_ || PostponedForHandOver(&MainWindow::ExitFromTray)) return;
+  if (closing_) return;
   closing_ = true;
   SaveConfigs();
   if (tray_) tray_->hide();

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -38,12 +39,13 @@ class FreedesktopNotifications;
 struct ShellOptions {
   Text runDirectory;  // with a trailing separator; refresh lists go below it
   // Seams for tests: message boxes, the desktop's "open", the notification sound, the
-  // length of a refresh second. Null means the real thing; given ones must outlive
-  // the window.
+  // length of a refresh second and the spacing of workers' starts. Null means the real thing; given
+  // ones must outlive the window.
   Questioner* questioner = nullptr;
   AddressOpener* opener = nullptr;
   Beeper* beeper = nullptr;
   std::chrono::milliseconds secondLength{1000};
+  std::chrono::milliseconds startSpacing{50};  // between two workers' starts
   // Shows a desktop notification of new hits; null means the tray or the desktop's
   // notification service.
   NoticePresenter presentNotice;
@@ -99,6 +101,7 @@ class MainWindow final : public QWidget, private PreviewView {
   void LoadConfigs();
   void SaveConfigs();
   void StopMonitoring();
+  void ShowProblem(const Text& problem);
 
   // The editor fields to and from their widgets.
   void ReadFields();
@@ -113,9 +116,6 @@ class MainWindow final : public QWidget, private PreviewView {
   void OnResultRightClick();
   void EnsureTrayIcon();
   void PresentNotice(const QString& summary, const QString& body);
-  // True when a hand-over is being refreshed; `action` then runs again shortly.
-  bool PostponedForHandOver(void (MainWindow::*action)());
-  void CloseLater();
   void LayOut();
 
   // The quick-read page as the controller sees it.
@@ -167,6 +167,7 @@ class MainWindow final : public QWidget, private PreviewView {
   QCheckBox* completeBox_ = nullptr;
   QCheckBox* silenceBox_ = nullptr;
   QCheckBox* stillBox_ = nullptr;
+  QLabel* problemLabel_ = nullptr;
   QCheckBox* notifyBox_ = nullptr;
   DesktopNotifier* notifier_ = nullptr;                 // a child QObject
   FreedesktopNotifications* desktopNotices_ = nullptr;  // made on first use; a child
@@ -180,7 +181,6 @@ class MainWindow final : public QWidget, private PreviewView {
   QTimer pollTimer_;
   QSystemTrayIcon* tray_ = nullptr;
   bool closing_ = false;
-  int handOversRunning_ = 0;  // refreshes on the stack (events are pumped inside them)
 };
 
 // The window's title.

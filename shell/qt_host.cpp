@@ -1,9 +1,5 @@
 #include "shell/qt_host.h"
 
-#include <QThread>
-#include <future>
-#include <memory>
-
 namespace plexaro {
 
 QtHost::QtHost(Handlers handlers, QObject* parent)
@@ -23,41 +19,11 @@ void QtHost::CaptionChanged(const Text&) {
       Qt::QueuedConnection);
 }
 
-namespace {
-
-// Releases the waiting worker when the last copy of the queued call goes: after it has
-// run, or when Qt discards it unrun (the host destroyed first).
-class WorkerRelease {
- public:
-  explicit WorkerRelease(std::promise<void>& done) : done_(done) {}
-  ~WorkerRelease() { done_.set_value(); }
-  WorkerRelease(const WorkerRelease&) = delete;
-  WorkerRelease& operator=(const WorkerRelease&) = delete;
-
- private:
-  std::promise<void>& done_;
-};
-
-}  // namespace
-
-void QtHost::HandOver(const HandOverRequest& request) {
-  if (closed_) return;
-  auto run = [this, &request] {
-    if (!closed_) handlers_.handOver(request);
-  };
-  if (QThread::currentThread() == thread()) {
-    run();
-    return;
-  }
-  // The wait of a blocking queued call, built on std::promise so that thread checkers
-  // see the hand-over's ordering (Qt's own semaphore is invisible to them).
-  std::promise<void> done;
-  std::future<void> finished = done.get_future();
-  auto release = std::make_shared<WorkerRelease>(done);
+// Queued calls die with the host, so batches still queued when the window goes are
+// dropped; their hits are saved already.
+void QtHost::HitsFound(HitBatch batch) {
   QMetaObject::invokeMethod(
-      this, [run, release] { run(); }, Qt::QueuedConnection);
-  release.reset();
-  finished.wait();
+      this, [this, batch = std::move(batch)] { handlers_.hitsFound(batch); }, Qt::QueuedConnection);
 }
 
 void QtHost::ProblemReported(const Text& problem) {

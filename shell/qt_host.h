@@ -1,6 +1,5 @@
 // The window's side of monitoring: workers' calls arrive here on their threads and are
-// carried to the GUI thread, the hand-over synchronously (the worker waits, holding the
-// result lock, until the refresh has run), captions and notices queued.
+// carried to the GUI thread as queued calls with their values; no worker ever waits.
 #pragma once
 
 #include <QObject>
@@ -16,7 +15,7 @@ class QtHost final : public QObject, public MonitorHost {
   // All handlers run on the GUI thread (the thread that creates the host).
   struct Handlers {
     std::function<void()> captionChanged;
-    std::function<void(const HandOverRequest&)> handOver;
+    std::function<void(const HitBatch&)> hitsFound;
     std::function<void()> saveConfigs;
     std::function<void()> monitoringStopped;
     std::function<void(const Text&)> problemReported;
@@ -24,18 +23,14 @@ class QtHost final : public QObject, public MonitorHost {
 
   explicit QtHost(Handlers handlers, QObject* parent = nullptr);
 
-  // Hand-overs after this return at once, unrun; for closing the window.
-  void Close() { closed_ = true; }
-
   void CaptionChanged(const Text& caption) override;
-  void HandOver(const HandOverRequest& request) override;
+  void HitsFound(HitBatch batch) override;
   void ProblemReported(const Text& problem) override;
   void SaveConfigs() override;
   void MonitoringStopped() override;
 
  private:
   Handlers handlers_;
-  std::atomic<bool> closed_{false};
   std::atomic<bool> captionQueued_{false};  // a caption update waits in the event queue
 };
 

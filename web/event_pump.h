@@ -1,7 +1,9 @@
 // The per-thread event pump and the waits built on it.
 //
-// Long loops and waits call PumpEvents() so that a thread with an event loop (the GUI
-// thread, which installs its hook) stays responsive; on other threads it does nothing.
+// Long loops and waits call PumpEvents() so that a thread which installs a hook can run
+// its events meanwhile; on other threads it does nothing. The window's thread installs
+// none: nothing long runs there, and running events inside another operation would let
+// one handler break into the middle of another.
 #pragma once
 
 #include <atomic>

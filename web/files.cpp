@@ -88,6 +88,23 @@ bool WriteWholeFile(std::string_view gbkPath, std::string_view bytes) {
   return false;
 }
 
+bool WriteFileDurably(std::string_view gbkPath, std::string_view bytes) {
+  FileDescriptor fd(
+      ::open(FsPath(gbkPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return false;
+  bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  return ::close(fd.release()) == 0 && ok;
+}
+
+bool SyncDirectory(std::string_view gbkPath) {
+  FileDescriptor fd(::open(FsPath(gbkPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.get() >= 0 && ::fsync(fd.get()) == 0;
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+  return ::rename(FsPath(from).c_str(), FsPath(to).c_str()) == 0;
+}
+
 bool FileExists(std::string_view gbkPath) {
   std::error_code error;
   return std::filesystem::is_regular_file(FsPath(gbkPath), error);

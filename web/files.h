@@ -23,6 +23,13 @@ bool ReadWholeFile(std::string_view gbkPath, ByteSet& out);
 // Replaces the file's content with `bytes` through a temporary file and a rename, so
 // a crash never leaves a half-written file; false when it cannot be written.
 bool WriteWholeFile(std::string_view gbkPath, std::string_view bytes);
+// Creates or truncates the file and writes `bytes` to the disk (fsync) in place, with no
+// temporary file; for callers that do their own renaming. False when it cannot.
+bool WriteFileDurably(std::string_view gbkPath, std::string_view bytes);
+// Makes the renames and removals done in a directory durable; false when it cannot.
+bool SyncDirectory(std::string_view gbkPath);
+// Renames atomically, replacing `to`; false when it cannot.
+bool RenameFile(std::string_view from, std::string_view to);
 bool FileExists(std::string_view gbkPath);
 bool DirectoryExists(std::string_view gbkPath);
 bool CreateOneDirectory(std::string_view gbkPath);

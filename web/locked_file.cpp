@@ -91,11 +91,19 @@ bool LockedFile::Read(ByteSet& out) const {
   return ReadAll(fd_, out);
 }
 
+std::string LockedFile::TemporaryPath() const {
+  return FsPath(path_).string() + ".new";
+}
+
+void LockedFile::RemoveLeftovers() {
+  ::unlink(TemporaryPath().c_str());
+}
+
 bool LockedFile::Prepend(std::string_view bytes) {
   ByteSet old;
   if (!ReadAll(fd_, old)) return false;
   std::string fsPath = FsPath(path_).string();
-  std::string temporary = fsPath + ".new";
+  std::string temporary = TemporaryPath();
   int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = LockForWriting(fd) && WriteAllAt(fd, bytes, 0) &&

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "web/text.h"
@@ -24,11 +25,14 @@ class LockedFile {
   bool Prepend(std::string_view bytes);
   // Empties the file; false on failure.
   bool Clear();
+  // Removes the temporary file of a replacement that a crash cut short.
+  void RemoveLeftovers();
   // The current content; false when it cannot be read.
   bool Read(ByteSet& out) const;
 
  private:
   LockedFile(Text path, int fd) : path_(std::move(path)), fd_(fd) {}
+  std::string TemporaryPath() const;
   Text path_;
   int fd_;
 };

@@ -75,6 +75,18 @@ class CliTest : public ::testing::Test {
   TempDir dir_;
 };
 
+TEST_F(CliTest, MonitorSaysOnStderrWhenSeenListsCannotBeSavedAndGoesOn) {
+  WriteConfiguration();
+  ASSERT_TRUE(WriteWholeFile(dir_.path() + "inibin", "a file where the directory should be"));
+  CliRun run = RunCli(Monitor(2), "", " 2>&1 >/dev/null");
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 4u);  // one per keyword, said once in the run
+  for (const std::string& line : run.lines) {
+    EXPECT_TRUE(line.starts_with("plexaro-cli: ")) << line;
+    EXPECT_NE(line.find("#网址.ibn"), std::string::npos) << line;
+  }
+}
+
 TEST_F(CliTest, MonitorReportsEveryHitOnceAndRemembersThemAcrossRuns) {
   WriteConfiguration();
   CliRun first = RunCli(Monitor(2));

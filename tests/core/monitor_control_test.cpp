@@ -45,16 +45,16 @@ class ScriptedClient final : public SearchClient {
   Script* script_;
 };
 
-// Runs hand-overs on the worker's thread and records them.
+// Records the workers' batches of new hits, on the workers' threads.
 class RecordingHost final : public MonitorHost {
  public:
   void CaptionChanged(const Text& caption) override {
     std::lock_guard<std::mutex> lock(mutex);
     captions.push_back(caption);
   }
-  void HandOver(const HandOverRequest& request) override {
+  void HitsFound(HitBatch batch) override {
     std::lock_guard<std::mutex> lock(mutex);
-    handOvers.push_back({request.config, request.keyword, *request.hits});
+    handOvers.push_back({batch.config, batch.keyword, std::move(batch.hits)});
   }
   void SaveConfigs() override { ++saves; }
   void MonitoringStopped() override { ++stoppedMessages; }
@@ -263,9 +263,14 @@ TEST_F(MonitorControlTest, RefreshListFilesAreRestartedEmpty) {
   Text name = lists + RefreshListName(config, "a");
   ASSERT_TRUE(WriteWholeFile(name + ".txt", "old run\r\n"));
   AddConfig({"a"});
+  // No answer has results, so nothing new is written after the restart.
+  script_.failuresBeforeResults = 1 << 30;
   MonitorControl control(Environment());
   control.OnStartButton();
-  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() >= 1; }));
+  ASSERT_TRUE(PollUntil(control, [&] {
+    std::lock_guard<std::mutex> lock(script_.mutex);
+    return !script_.requests.empty();
+  }));
   ByteSet content;
   ASSERT_TRUE(ReadWholeFile(name + ".txt", content));
   EXPECT_EQ(content, "");
@@ -286,6 +291,73 @@ TEST_F(MonitorControlTest, ClashingRefreshListNamesAreReportedOnceAndMonitoringG
   std::set<std::pair<size_t, size_t>> workers;
   for (const auto& record : host_.handOvers) workers.insert({record.config, record.keyword});
   EXPECT_EQ(workers.size(), 3u);
+}
+
+TEST_F(MonitorControlTest, ASeenListThatCannotBeSavedIsSaidOnceAndMonitoringGoesOn) {
+  ASSERT_TRUE(WriteWholeFile(directory_ + "inibin", "a file where the directory should be"));
+  AddConfig({"a"}, true, 1);
+  MonitorControl control(Environment());
+  control.OnStartButton();
+  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() >= 3; }));
+  control.Shutdown();
+  std::lock_guard<std::mutex> lock(host_.mutex);
+  ASSERT_EQ(host_.problems.size(), 1u);
+  EXPECT_NE(host_.problems[0].find(gbk("#网址.ibn")), Text::npos);
+  EXPECT_FALSE(host_.handOvers[0].hits.empty());
+  EXPECT_TRUE(host_.handOvers[1].hits.empty());  // remembered for the rest of the run
+}
+
+TEST_F(MonitorControlTest, AThreadThatCannotBeMadeIsSkippedAndSaid) {
+  AddConfig({"a", "b", "c"});
+  MonitorEnvironment environment = Environment();
+  std::atomic<int> made{0};
+  environment.startThread = [&made](std::function<void()> body) {
+    if (++made == 2) throw std::system_error(EAGAIN, std::generic_category(), "no threads");
+    return std::thread(std::move(body));
+  };
+  MonitorControl control(environment);
+  control.OnStartButton();
+  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() >= 2; }));
+  ASSERT_TRUE(PollUntil(control, [&] { return control.Caption() == RunningCaption(2); }));
+  control.Shutdown();
+  std::lock_guard<std::mutex> lock(host_.mutex);
+  ASSERT_EQ(host_.problems.size(), 1u);
+  EXPECT_NE(host_.problems[0].find("b"), Text::npos);
+  std::set<size_t> keywords;
+  for (const auto& record : host_.handOvers) keywords.insert(record.keyword);
+  EXPECT_EQ(keywords, (std::set<size_t>{1, 3}));
+}
+
+TEST_F(MonitorControlTest, TheQuietSecondIsCountedOnTheRunsTime) {
+  AddConfig({"a"}, false);
+  ManualSteadyTime time;
+  MonitorEnvironment environment = Environment();
+  environment.time = &time;
+  MonitorControl control(environment);
+  control.OnStartButton();
+  time.Advance(999ms);
+  EXPECT_TRUE(control.Poll());
+  time.Advance(2ms);
+  EXPECT_FALSE(control.Poll());
+  EXPECT_EQ(host_.stoppedMessages, 1);
+}
+
+TEST_F(MonitorControlTest, AWorkerPausesItsRefreshSecondsOnTheRunsTime) {
+  AddConfig({"a"}, true, 20);
+  ManualSteadyTime time;
+  MonitorEnvironment environment = Environment();
+  environment.time = &time;
+  environment.secondLength = 1000ms;
+  MonitorControl control(environment);
+  control.OnStartButton();
+  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() == 1; }));
+  time.Advance(19s);
+  std::this_thread::sleep_for(50ms);  // a worker that wrongly woke would poll now
+  control.Poll();
+  EXPECT_EQ(HandOverCount(), 1u);
+  time.Advance(1001ms);
+  EXPECT_TRUE(PollUntil(control, [&] { return HandOverCount() == 2; }));
+  control.Shutdown();
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "core/monitor_control.h"
-#include "core/result_refresh.h"
 #include "core/web_search_client.h"
 #include "support/temp_dir.h"
 #include "tools/fake_search_engine.h"
@@ -19,25 +18,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NoBeep final : public Beeper {
- public:
-  void Beep() override {}
-};
-
-// Runs the new-hit refresh on the worker's thread (the result lock keeps hand-overs
-// apart) and keeps the new hits of every worker.
+// Keeps the new hits of every worker, as they arrive on the workers' threads.
 class CollectingHost final : public MonitorHost {
  public:
-  explicit CollectingHost(const MonitorConfigList& configs, const Text& directory)
-      : refresher_(store_, configs, list_, tree_, beeper_) {
-    store_.OpenStore(directory + "store.ini", kFileOnDisk);
-  }
   void CaptionChanged(const Text&) override {}
-  void HandOver(const HandOverRequest& request) override {
-    std::vector<HitRecord> fresh = refresher_.RefreshResultList(request);
+  void HitsFound(HitBatch batch) override {
     std::lock_guard<std::mutex> lock(mutex);
-    auto& seen = hits[{request.config, request.keyword}];
-    for (const HitRecord& hit : fresh) seen.push_back(hit.address);
+    auto& seen = hits[{batch.config, batch.keyword}];
+    for (const HitRecord& hit : batch.hits) seen.push_back(hit.address);
     ++handOvers;
   }
   void CycleFinished(size_t config, size_t keyword) override {
@@ -66,11 +54,6 @@ class CollectingHost final : public MonitorHost {
   int cycles = 0;
 
  private:
-  SettingsStore store_;
-  ResultListModel list_;
-  TreeModel tree_;
-  NoBeep beeper_;
-  ResultRefresher refresher_;
   std::atomic<int> problems{0};
 };
 
@@ -113,7 +96,7 @@ class MonitorEngineTest : public ::testing::Test {
   TempDir dir_;
   std::unique_ptr<FakeSearchEngine> engine_;
   MonitorConfigList configs_;
-  CollectingHost host_{configs_, dir_.path()};
+  CollectingHost host_;
   MonitorEnvironment environment_;
 };
 

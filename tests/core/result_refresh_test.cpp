@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/monitor_run.h"
 #include "core/refresh_list_files.h"
+#include "core/seen_list_book.h"
 #include "core/seen_lists.h"
+#include "settings/settings_store.h"
 #include "support/temp_dir.h"
 #include "web/files.h"
 #include "web/gbk.h"
@@ -28,20 +31,29 @@ class ResultRefreshTest : public ::testing::Test {
     config.keywords = {"k", "", "w"};
     config.siteLimit = "example.com";
     configs_.Append(config);
-    refresher_.SetClock([this] { return now_; });
     files_ = RefreshListFiles::Restart(dir_.path(), "lists");
   }
 
   static Text ConfigName() { return gbk("Zavrin·Plexaro.ini"); }
 
-  // As a worker does: the refresh, then the lines it found in front of the lists.
+  // The new hits of configuration `config`'s keyword `keyword` among `hits`, by the seen
+  // lists of `book`, as a worker finds them.
+  SeenListBook::Update Take(SeenListBook& book, size_t config, size_t keyword,
+                            const std::vector<HitRecord>& hits) {
+    return book.Take(SeenListKey(configs_.Get(config), configs_.Keyword(config, keyword)), hits);
+  }
+
+  // As a worker and then the window do: the new hits found and saved, the lines in front
+  // of the lists, then the batch shown.
   std::vector<HitRecord> Refresh(std::vector<HitRecord> hits, size_t keyword = 1) {
     latest_ = std::move(hits);
-    RefreshListLines lines;
-    std::vector<HitRecord> fresh =
-        refresher_.RefreshResultList(HandOverRequest{1, keyword, &latest_, &lines});
-    files_->Prepend(lines.txt, lines.html);
-    return fresh;
+    SeenListBook::Update update = Take(book_, 1, keyword, latest_);
+    files_->Prepend(update.fresh.txtLines, update.fresh.htmlLines);
+    MonitorConfig config = configs_.Get(1);
+    Text word = configs_.Keyword(1, keyword);
+    refresher_.RefreshResultList(HitBatch{1, keyword, DataSourceName(config.dataSource),
+                                          KeywordColumn(config, word), update.fresh.hits});
+    return update.fresh.hits;
   }
 
   ByteSet File(const Text& name) {
@@ -56,10 +68,11 @@ class ResultRefreshTest : public ::testing::Test {
   ResultListModel list_;
   TreeModel tree_;
   CountingBeeper beeper_;
-  ResultRefresher refresher_{store_, configs_, list_, tree_, beeper_};
+  ManualSteadyTime time_;
+  ResultRefresher refresher_{list_, tree_, beeper_, time_};
+  SeenListBook book_{dir_.path()};
   std::unique_ptr<RefreshListFiles> files_;
   std::vector<HitRecord> latest_;
-  SteadyClock::time_point now_ = SteadyClock::now();
 };
 
 TEST_F(ResultRefreshTest, FirstRefreshShowsAllAndAnIdenticalOneNothing) {
@@ -75,7 +88,7 @@ TEST_F(ResultRefreshTest, FirstRefreshShowsAllAndAnIdenticalOneNothing) {
   EXPECT_EQ(beeper_.beeps, 1);
   EXPECT_EQ(File("lists.txt"), "a1\r\na2\r\n");
 
-  now_ += 5s;
+  time_.Advance(5s);
   EXPECT_TRUE(Refresh(hits).empty());
   EXPECT_EQ(list_.RowCount(), 2u);
   EXPECT_EQ(beeper_.beeps, 1);
@@ -94,28 +107,26 @@ TEST_F(ResultRefreshTest, NewestLinesHeadBothFilesAndSeenListsSurviveAReopen) {
   EXPECT_EQ(list_.Row(0).title, "T3");
 
   // A new store on the same file (the next run) still knows every hit.
-  refresher_.FlushSeenLists();
   store_.Close();
   SettingsStore reopened;
   ASSERT_TRUE(reopened.OpenStore(dir_.path() + ConfigName(), 0));
-  ResultListModel list;
-  ResultRefresher later(reopened, configs_, list, tree_, beeper_);
+  SeenListBook later(dir_.path());
   latest_ = {{"T2", "a2", "t2"}, {"T3", "a3", "t3"}};
-  EXPECT_TRUE(later.RefreshResultList(HandOverRequest{1, 1, &latest_, nullptr}).empty());
+  EXPECT_TRUE(Take(later, 1, 1, latest_).fresh.hits.empty());
   reopened.SelectSection(gbk("更新列表"));
   EXPECT_EQ(reopened.ReadBytes(SeenListKey(configs_.Get(1), "k") + gbk("#网址")), "a3\r\na2\r\na1");
 }
 
 TEST_F(ResultRefreshTest, BeepsAtMostOnceASecondAndNotWhenSilenced) {
   Refresh({{"T1", "a1", ""}});
-  now_ += 900ms;
+  time_.Advance(900ms);
   Refresh({{"T2", "a2", ""}}, 3);
   EXPECT_EQ(beeper_.beeps, 1);
-  now_ += 200ms;
+  time_.Advance(200ms);
   Refresh({{"T3", "a3", ""}});
   EXPECT_EQ(beeper_.beeps, 2);
   refresher_.SetBeepSilenced(true);
-  now_ += 5s;
+  time_.Advance(5s);
   Refresh({{"T4", "a4", ""}});
   EXPECT_EQ(beeper_.beeps, 2);
 }
@@ -126,7 +137,7 @@ TEST_F(ResultRefreshTest, KeywordsWithTheSameKeyShareTheirSeenList) {
   configs_.Append(twin);
   Refresh({{"T1", "a1", ""}});
   latest_ = {{"T1", "a1", ""}};
-  EXPECT_TRUE(refresher_.RefreshResultList(HandOverRequest{2, 1, &latest_, nullptr}).empty());
+  EXPECT_TRUE(Take(book_, 2, 1, latest_).fresh.hits.empty());
 }
 
 }  // namespace

@@ -28,7 +28,6 @@
 #include "shell/notification_sound.h"
 #include "shell/qt_text.h"
 #include "tools/fake_search_engine.h"
-#include "web/event_pump.h"
 #include "web/files.h"
 #include "window_harness.h"
 
@@ -91,7 +90,6 @@ const char* const kTwoConfigs =
 
 class MainWindowTest : public QObject {
   Q_OBJECT
-  EventPumpForTests eventPump_;
 
  private slots:
   void controlsHaveTheirNamesCaptionsAndPlaces() {
@@ -291,6 +289,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(h.questioner.told.back(), gbk("监测已停止！"));
   }
 
+  // A seen list that cannot be saved is said on the window, without a dialog, and the
+  // hits still arrive.
+  void aSeenListThatCannotBeSavedIsSaidAndMonitoringGoesOn() {
+    FakeSearchEngine engine;
+    Harness h(OneWebConfiguration(engine.Start(), "a"));
+    QVERIFY(WriteWholeFile(h.dir.path() + "inibin", "a file where the directory should be"));
+    h.Click("按钮开始监测");
+    QTRY_VERIFY_WITH_TIMEOUT(h.window->ResultList().RowCount() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(h.Find<QLabel>("标签问题")->text().contains(Ui("#网址.ibn")), 5000);
+    QVERIFY(h.questioner.told.empty());
+    h.window->close();
+  }
+
   void closingWhileMonitoringSavesAndDoesNotHang() {
     FakeSearchEngine engine;
     Harness h(OneWebConfiguration(engine.Start(), "a|b|c"));
@@ -437,8 +448,8 @@ class MainWindowTest : public QObject {
     sound.Beep();
   }
 
-  // The refresh pumps events, so the close box can be handled inside a hand-over, while
-  // the worker that handed over waits for that refresh.
+  // The close box can be handled while a batch of hits is being shown (here from inside
+  // its beep); the run still stops at once.
   void closingInsideARefreshDoesNotHang() {
     FakeSearchEngine engine;
     Harness h(OneWebConfiguration(engine.Start(), "a"));

@@ -17,7 +17,6 @@
 #include "shell/qt_text.h"
 #include "support/scripted_questioner.h"
 #include "support/temp_dir.h"
-#include "web/event_pump.h"
 #include "web/files.h"
 #include "web/gbk.h"
 
@@ -41,17 +40,6 @@ class CountingBeeper final : public Beeper {
   std::function<void()> onBeep;
 };
 
-// Lets the core's long loops run the test's events, as the program's main does; a member
-// of each test object, so it spans every test of the program.
-struct EventPumpForTests {
-  EventPumpForTests() {
-    SetThreadPumpHook([] { QCoreApplication::processEvents(); });
-  }
-  ~EventPumpForTests() { SetThreadPumpHook(nullptr); }
-  EventPumpForTests(const EventPumpForTests&) = delete;
-  EventPumpForTests& operator=(const EventPumpForTests&) = delete;
-};
-
 // The section that sends all three search hosts to the engine on the local `port`.
 inline std::string SearchHostsOn(int port) {
   std::string host = "127.0.0.1:" + std::to_string(port);
@@ -66,21 +54,44 @@ inline std::string OneWebConfiguration(int port, const std::string& keywords) {
          "\r\n(1)返回数=10\r\n(1)刷新秒=1\r\n";
 }
 
-// A window over a configuration file in a fresh directory; a refresh second lasts
-// `secondLength`.
+// Twenty enabled configurations of ten keywords each, spread over the three search hosts
+// of the engine on the local `port`, polling every `refreshSeconds`.
+inline std::string TwoHundredKeywords(int port, int refreshSeconds) {
+  std::string ini = SearchHostsOn(port) + "[监测列表]\r\n数量=20\r\n";
+  const int sources[] = {0, 1, 3};
+  for (int config = 1; config <= 20; ++config) {
+    std::string prefix = "(" + std::to_string(config) + ")";
+    std::string keywords;
+    for (int k = 0; k < 10; ++k) {
+      keywords += (k ? "|" : "") + std::string("词") + std::to_string(config * 10 + k);
+    }
+    ini += prefix + "启用=真\r\n" + prefix + "数据源=" + std::to_string(sources[config % 3]) +
+           "\r\n" + prefix + "关键词=" + keywords + "\r\n" + prefix + "返回数=10\r\n" + prefix +
+           "刷新秒=" + std::to_string(refreshSeconds) + "\r\n";
+  }
+  return ini;
+}
+
+// A window over a configuration file in a fresh directory (or in `directory`, when
+// given, with what earlier runs left there); a refresh second lasts `secondLength`, and
+// the workers of a configuration start `startSpacing` apart.
 class Harness {
  public:
   explicit Harness(const std::string& iniUtf8,
-                   std::chrono::milliseconds secondLength = std::chrono::milliseconds(50)) {
-    configPath = dir.path() + ConfigFileName();
+                   std::chrono::milliseconds secondLength = std::chrono::milliseconds(50),
+                   std::chrono::milliseconds startSpacing = std::chrono::milliseconds(50),
+                   const Text& directory = Text()) {
+    Text runDirectory = directory.empty() ? dir.path() : directory;
+    configPath = runDirectory + ConfigFileName();
     WriteWholeFile(configPath, Utf8ToGbk(iniUtf8));
     store.OpenStore(configPath, kFileOnDisk);
     ShellOptions options;
-    options.runDirectory = dir.path();
+    options.runDirectory = runDirectory;
     options.questioner = &questioner;
     options.opener = &opener;
     options.beeper = &beeper;
     options.secondLength = secondLength;
+    options.startSpacing = startSpacing;
     options.presentNotice = [this](const QString& summary, const QString& body) {
       notices.push_back(summary + "\n" + body);
     };

@@ -6,14 +6,12 @@
 #include <QtTest>
 
 #include "tools/fake_search_engine.h"
-#include "web/event_pump.h"
 #include "window_harness.h"
 
 namespace plexaro {
 
 class WindowScreenshotTest : public QObject {
   Q_OBJECT
-  EventPumpForTests eventPump_;
 
  private slots:
   void windowWithHits() {

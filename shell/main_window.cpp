@@ -240,6 +240,10 @@ void MainWindow::BuildQuickReadPage(QWidget* page) {
   originalLink_ = new HyperlinkLabel(Ui("打开原网页 >>"), opener_, page);
   originalLink_->setObjectName(Ui("超级链接框原网页"));
   originalLink_->setGeometry(408, 36, 152, 24);
+  readProblemLabel_ = Make<QLabel>(page, "标签速阅问题", {0, 32, 250, 44});
+  readProblemLabel_->setWordWrap(true);
+  readProblemLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  readProblemLabel_->setStyleSheet("color: #b00000");
   browser_ = new HtmlView(opener_, page);
   browser_->setObjectName(Ui("浏览器"));
   browser_->setGeometry(0, 80, 518, 184);
@@ -460,6 +464,10 @@ void MainWindow::SetCacheFileLink(const Text& path) {
 void MainWindow::SetCopyTexts(const Text& content, const Text& title) {
   page_.contentTag = content;
   page_.titleTag = title;
+}
+
+void MainWindow::ShowReadProblem(const Text& why) {
+  readProblemLabel_->setText(ToQString(why));
 }
 
 bool MainWindow::QuickReadTabShown() const {

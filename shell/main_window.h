@@ -126,6 +126,7 @@ class MainWindow final : public QWidget, private PreviewView {
   void WriteHtml(const Text& html) override;
   void SetOriginalPageLink(const Text& address) override;
   void SetCacheFileLink(const Text& path) override;
+  void ShowReadProblem(const Text& why) override;
   void SetCopyTexts(const Text& content, const Text& title) override;
   bool QuickReadTabShown() const override;
   void ShowQuickReadTab() override;
@@ -168,6 +169,7 @@ class MainWindow final : public QWidget, private PreviewView {
   QCheckBox* silenceBox_ = nullptr;
   QCheckBox* stillBox_ = nullptr;
   QLabel* problemLabel_ = nullptr;
+  QLabel* readProblemLabel_ = nullptr;  // why the previewed page could not be read
   QCheckBox* notifyBox_ = nullptr;
   DesktopNotifier* notifier_ = nullptr;                 // a child QObject
   FreedesktopNotifications* desktopNotices_ = nullptr;  // made on first use; a child

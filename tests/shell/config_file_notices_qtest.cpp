@@ -19,7 +19,6 @@ bool ToldAbout(const ScriptedQuestioner& questioner, const Text& what) {
 
 class ConfigFileNoticesQTest : public QObject {
   Q_OBJECT
-  EventPumpForTests pump_;
 
  private slots:
   void fileNotOfTheProgramIsKeptAsideAndTheUserToldWhere() {

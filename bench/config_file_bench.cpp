@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_temp_dir.h"
 #include "core/config_file.h"
 #include "web/files.h"
 #include "web/gbk.h"
@@ -16,23 +17,6 @@ namespace plexaro {
 namespace {
 
 constexpr int kConfigs = 100;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "plexaro-bench-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Text File() const { return TextPath(path_) + "/" + ConfigFileName(); }
-
- private:
-  std::string path_;
-};
 
 // 100 configurations of five keywords each; `variant` changes every stored value.
 void Fill(MonitorConfigList& configs, int variant) {
@@ -53,14 +37,14 @@ void Fill(MonitorConfigList& configs, int variant) {
 }
 
 void BM_SaveConfigsIntoFreshFile(benchmark::State& state) {
-  TempDir dir;
+  BenchTempDir dir;
   MonitorConfigList configs;
   Fill(configs, 0);
   for (auto _ : state) {
     state.PauseTiming();
-    RemoveFile(dir.File());
+    RemoveFile(dir.File(ConfigFileName()));
     auto store = std::make_unique<SettingsStore>();
-    store->OpenStore(dir.File(), kFileOnDisk);
+    store->OpenStore(dir.File(ConfigFileName()), kFileOnDisk);
     state.ResumeTiming();
     SaveMonitorConfigs(*store, configs, false);
     state.PauseTiming();
@@ -71,12 +55,12 @@ void BM_SaveConfigsIntoFreshFile(benchmark::State& state) {
 BENCHMARK(BM_SaveConfigsIntoFreshFile)->Unit(benchmark::kMillisecond);
 
 void BM_SaveChangedConfigs(benchmark::State& state) {
-  TempDir dir;
+  BenchTempDir dir;
   MonitorConfigList variants[2];
   Fill(variants[0], 0);
   Fill(variants[1], 1);
   SettingsStore store;
-  store.OpenStore(dir.File(), kFileOnDisk);
+  store.OpenStore(dir.File(ConfigFileName()), kFileOnDisk);
   SaveMonitorConfigs(store, variants[0], false);
   int next = 1;
   for (auto _ : state) {

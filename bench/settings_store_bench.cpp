@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_temp_dir.h"
 #include "settings/settings_store.h"
 #include "web/files.h"
 #include "web/gbk.h"
@@ -17,23 +18,6 @@ namespace {
 
 constexpr int kWrites = 1000;
 constexpr int kReads = 10000;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "plexaro-bench-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Text File(const char* name) const { return TextPath(path_) + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 std::vector<Text> Keys() {
   std::vector<Text> keys;
@@ -47,7 +31,7 @@ const Text& Value() {
 }
 
 void BM_WriteTextDistinctKeys(benchmark::State& state) {
-  TempDir dir;
+  BenchTempDir dir;
   const Text path = dir.File("bench.ini");
   const std::vector<Text> keys = Keys();
   for (auto _ : state) {
@@ -69,7 +53,7 @@ void BM_WriteTextDistinctKeys(benchmark::State& state) {
 BENCHMARK(BM_WriteTextDistinctKeys)->Unit(benchmark::kMillisecond);
 
 void BM_ReadText(benchmark::State& state) {
-  TempDir dir;
+  BenchTempDir dir;
   const std::vector<Text> keys = Keys();
   SettingsStore store;
   store.OpenStore(dir.File("bench.ini"), kFileOnDisk);

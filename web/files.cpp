@@ -33,6 +33,8 @@ class FileDescriptor {
   int fd_;
 };
 
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -45,8 +47,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
-
-}  // namespace
 
 std::filesystem::path FsPath(std::string_view gbkPath) {
   return std::filesystem::path(GbkToUtf8(gbkPath));

@@ -23,6 +23,9 @@ bool ReadWholeFile(std::string_view gbkPath, ByteSet& out);
 // Replaces the file's content with `bytes` through a temporary file and a rename, so
 // a crash never leaves a half-written file; false when it cannot be written.
 bool WriteWholeFile(std::string_view gbkPath, std::string_view bytes);
+// Writes all of `bytes` to an open descriptor, going on after interruptions; false on
+// an error or a full disk.
+bool WriteAll(int fd, std::string_view bytes);
 // Creates or truncates the file and writes `bytes` to the disk (fsync) in place, with no
 // temporary file; for callers that do their own renaming. False when it cannot.
 bool WriteFileDurably(std::string_view gbkPath, std::string_view bytes);

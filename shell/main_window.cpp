@@ -387,6 +387,7 @@ void MainWindow::ClearBlockedHosts() {
 void MainWindow::ShowProblemLabel() {
   Text text;
   for (const auto& [host, until] : blockedHosts_) text += BlockedHostLine(host, until) + "\n";
+  if (lastProblem_.empty() && !text.empty()) text.pop_back();
   text += lastProblem_;
   problemLabel_->setText(ToQString(text));
   problemLabel_->setToolTip(ToQString(text));

@@ -224,9 +224,14 @@ TEST_F(MonitorEngineTest, ABlockedHostRestsEveryWorkerUntilItsRestEndsThenAnswer
   EXPECT_EQ(host_.HostEvents(), (std::vector<std::string>{"blocked " + host_name_ + " 60 start",
                                                           "unblocked " + host_name_}));
   std::vector<FakeSearchEngine::Request> requests = engine_->Requests();
-  ASSERT_GE(requests.size(), 3u);  // the refusal, its verification page, the next poll
+  ASSERT_GE(requests.size(), 3u);  // the refusal, its verification page, the next polls
   EXPECT_TRUE(requests[1].path.starts_with("/antispider"));
-  EXPECT_NE(requests[2].cookie.find("SNUID=S9; "), std::string::npos) << requests[2].cookie;
+  // The refused worker's next poll carries the SNUID of the verification page.
+  auto next = std::find_if(requests.begin() + 2, requests.end(), [](const auto& request) {
+    return request.query.find("first") != std::string::npos;
+  });
+  ASSERT_NE(next, requests.end());
+  EXPECT_NE(next->cookie.find("SNUID=S9; "), std::string::npos) << next->cookie;
 }
 
 TEST_F(MonitorEngineTest, AKeywordWithoutResultsAsksOncePerCycle) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <thread>
+#include <variant>
 
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -42,8 +43,30 @@ class StderrNotifier final : public Notifier {
   }
 };
 
-// The front end's side of monitoring: workers' batches wait in a queue for the main
-// thread, which prints them; cycles are counted for --cycles.
+// "{"event":"blocked",…,"retry_in":SECONDS}" or its readable form for stderr.
+std::string BlockedLine(const HostBlocked& event, bool json) {
+  Fields fields = {{"event", "blocked"},
+                   {"host", event.host},
+                   {"source", event.sourceName},
+                   {"keyword", event.keywordColumn}};
+  std::string seconds = std::to_string(event.retryIn.count());
+  if (json) {
+    std::string line = JsonLine(fields);
+    return line.substr(0, line.size() - 1) + ",\"retry_in\":" + seconds + "}";
+  }
+  return "plexaro-cli: " + GbkToUtf8(event.host) + " asks for verification (" +
+         GbkToUtf8(event.sourceName) + " " + GbkToUtf8(event.keywordColumn) + "); next try in " +
+         seconds + " s";
+}
+
+std::string UnblockedLine(const HostUnblocked& event, bool json) {
+  if (json) return JsonLine({{"event", "unblocked"}, {"host", event.host}});
+  return "plexaro-cli: " + GbkToUtf8(event.host) + " answers again";
+}
+
+// The front end's side of monitoring: workers' batches and the hosts' blocked spells
+// wait in one queue for the main thread, which prints them in order; cycles are counted
+// for --cycles.
 class CliHost final : public MonitorHost {
  public:
   CliHost(const MonitorOptions& options, SettingsStore& store, MonitorConfigList& configs,
@@ -51,11 +74,12 @@ class CliHost final : public MonitorHost {
       : options_(options), store_(store), configs_(configs), beepSilenced_(beepSilenced) {}
 
   void CaptionChanged(const Text&) override {}
-  void HitsFound(HitBatch batch) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    batches_.push_back(std::move(batch));
-    arrived_.notify_one();
+  void HitsFound(HitBatch batch) override { Queue(std::move(batch)); }
+  // Only a spell's start is told; a longer rest within it is the same refusal.
+  void HostBlockedReported(HostBlocked event) override {
+    if (event.spellStarted) Queue(std::move(event));
   }
+  void HostUnblockedReported(HostUnblocked event) override { Queue(std::move(event)); }
   void CycleFinished(size_t config, size_t keyword) override {
     std::lock_guard<std::mutex> lock(mutex_);
     ++cycles_[{config, keyword}];
@@ -76,19 +100,37 @@ class CliHost final : public MonitorHost {
     return true;
   }
 
-  // Main thread: waits up to `timeout` for a batch, then prints every batch queued.
+  // Main thread: waits up to `timeout` for an event, then prints every event queued.
   void PrintArrivals(std::chrono::milliseconds timeout) {
-    std::deque<HitBatch> batches;
+    std::deque<Event> events;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      arrived_.wait_for(lock, timeout, [this] { return !batches_.empty(); });
-      batches.swap(batches_);
+      arrived_.wait_for(lock, timeout, [this] { return !events_.empty(); });
+      events.swap(events_);
     }
-    for (const HitBatch& batch : batches) Print(batch);
-    if (!batches.empty()) std::fflush(stdout);
+    for (const Event& event : events) std::visit([this](const auto& e) { Print(e); }, event);
+    if (!events.empty()) std::fflush(stdout);
   }
 
  private:
+  using Event = std::variant<HitBatch, HostBlocked, HostUnblocked>;
+
+  void Queue(Event event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(std::move(event));
+    arrived_.notify_one();
+  }
+  // Blocked spells go with the hits on stdout as JSON, else to stderr for the user.
+  void PrintNote(const std::string& line) {
+    if (options_.json) {
+      std::puts(line.c_str());
+    } else {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
+  void Print(const HostBlocked& event) { PrintNote(BlockedLine(event, options_.json)); }
+  void Print(const HostUnblocked& event) { PrintNote(UnblockedLine(event, options_.json)); }
   void Print(const HitBatch& batch) {
     for (const HitRecord& hit : batch.hits) {
       Fields fields = {{"time", hit.time},
@@ -106,7 +148,7 @@ class CliHost final : public MonitorHost {
   bool beepSilenced_;
   std::mutex mutex_;
   std::condition_variable arrived_;
-  std::deque<HitBatch> batches_;
+  std::deque<Event> events_;
   std::map<std::pair<size_t, size_t>, long> cycles_;
 };
 

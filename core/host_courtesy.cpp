@@ -1,6 +1,9 @@
 #include "core/host_courtesy.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include "web/address_resolution.h"
 
 namespace plexaro {
 namespace {
@@ -12,6 +15,22 @@ CourtesyNow OrRealClock(CourtesyNow now) {
 
 }  // namespace
 
+std::string RequestHost(std::string_view address) {
+  AddressParts parts = SplitAddress(address);
+  std::string_view authority = parts.hasAuthority ? parts.authority : address;
+  if (!parts.hasAuthority) authority = authority.substr(0, authority.find('/'));
+  authority = authority.substr(authority.rfind('@') + 1);
+  size_t colon = authority.rfind(':');
+  if (colon != authority.npos && authority.find(']', colon) != authority.npos)
+    colon = authority.npos;
+  std::string host(authority.substr(0, colon));
+  for (char& c : host) c = char(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view port =
+      colon == authority.npos ? std::string_view() : authority.substr(colon + 1);
+  if (port.empty()) port = parts.scheme == "https" ? "443" : "80";
+  return host + ":" + std::string(port);
+}
+
 HostRests::HostRests(std::chrono::seconds firstRest, CourtesyNow now)
     : firstRest_(std::max(firstRest, std::chrono::seconds(0))), now_(OrRealClock(std::move(now))) {}
 
@@ -21,12 +40,13 @@ HostRests::Rest HostRests::NoteBlocked(std::string_view host) {
   auto found = spells_.find(host);
   Rest rest;
   if (found == spells_.end()) {
-    rest.spellStarted = true;
+    rest.spellStarted = rest.renewed = true;
     found = spells_.emplace(std::string(host), Spell{firstRest_, now + firstRest_}).first;
   } else if (now >= found->second.until) {
     Spell& spell = found->second;
     spell.length = std::min(spell.length * 2, std::max(kLongestRest, firstRest_));
     spell.until = now + spell.length;
+    rest.renewed = true;
   }
   rest.length = found->second.length;
   rest.until = found->second.until;

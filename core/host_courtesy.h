@@ -18,6 +18,10 @@ using CourtesyClock = std::chrono::steady_clock;
 // The clock read for "now"; empty: CourtesyClock itself.
 using CourtesyNow = std::function<CourtesyClock::time_point()>;
 
+// The "host:port" a request to `address` goes to: the host in lower case, the port as
+// given or the scheme's (80 for http, 443 for https).
+std::string RequestHost(std::string_view address);
+
 // A host that asked for verification rests: first for `firstRest`, twice as long after each
 // further verification page in a row, at most kLongestRest; its first normal answer ends
 // the spell. Thread-safe.
@@ -27,6 +31,7 @@ class HostRests {
 
   struct Rest {
     bool spellStarted = false;  // the first verification page after normal answers
+    bool renewed = false;       // this page set the rest (a spell's start or a doubling)
     std::chrono::seconds length{0};
     CourtesyClock::time_point until;
   };

@@ -3,6 +3,7 @@
 // event is a value the front end carries to its own thread.
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include "core/hit_record.h"
@@ -20,6 +21,23 @@ struct HitBatch {
   std::vector<HitRecord> hits;
 };
 
+// A host ("host:port") answered with its verification page: every worker polling it
+// rests until `until`. Sent when a blocked spell starts (`spellStarted`) and whenever a
+// further verification page lengthens the rest.
+struct HostBlocked {
+  Text host;
+  Text sourceName;     // of the keyword whose poll was refused
+  Text keywordColumn;  // as in HitBatch
+  std::chrono::seconds retryIn{0};
+  std::chrono::system_clock::time_point until;  // wall-clock time of the next try
+  bool spellStarted = false;
+};
+
+// The host answered normally again after a blocked spell.
+struct HostUnblocked {
+  Text host;
+};
+
 class MonitorHost {
  public:
   virtual ~MonitorHost() = default;
@@ -34,6 +52,9 @@ class MonitorHost {
     (void)config;
     (void)keyword;
   }
+  // A worker thread; must not wait for the front end's thread.
+  virtual void HostBlockedReported(HostBlocked event) { (void)event; }
+  virtual void HostUnblockedReported(HostUnblocked event) { (void)event; }
   // Any thread: something keeps monitoring from doing all of its job (a list cannot be
   // written, a thread cannot be made); monitoring goes on. One line of text.
   virtual void ProblemReported(const Text& problem) { (void)problem; }

@@ -8,7 +8,11 @@ MonitorRun::MonitorRun(MonitorEnvironment environment)
     : environment_(std::move(environment)),
       time_(environment_.time ? *environment_.time : MachineSteadyTime()),
       lastTrimTime_(time_.Now()),
-      seenLists_(environment_.runDirectory) {}
+      seenLists_(environment_.runDirectory),
+      hostRests_(std::chrono::seconds(environment_.hosts.blockedRestSeconds),
+                 [this] { return time_.Now(); }),
+      pacer_(std::chrono::milliseconds(environment_.hosts.requestSpacingMs),
+             [this] { return time_.Now(); }) {}
 
 bool MonitorRun::ShouldStop(size_t config, size_t keyword) const {
   const MonitorConfigList& configs = *environment_.configs;
@@ -30,6 +34,7 @@ void MonitorRun::Wake() {
   // Taking the mutex orders the change before a waiter's predicate check.
   { std::lock_guard<std::mutex> lock(wakeMutex_); }
   wakeSignal_.notify_all();
+  pacer_.Wake();
 }
 
 void MonitorRun::WorkerStarted() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/hit_record.h"
+#include "core/host_courtesy.h"
 #include "core/monitor_config.h"
 #include "core/monitor_host.h"
 #include "core/search_client.h"
@@ -67,6 +68,11 @@ class MonitorRun {
   // Which hits every keyword of the run has seen.
   SeenListBook& SeenLists() { return seenLists_; }
 
+  // The rests of hosts that asked for verification, and the spacing of requests to
+  // one host; shared by every worker of the run and read on the run's time.
+  HostRests& Rests() { return hostRests_; }
+  RequestPacer& Pacer() { return pacer_; }
+
   // Claims the ten-hourly memory trim; true for the one caller that should trim.
   bool ClaimTrim(SteadyClock::time_point now);
 
@@ -82,6 +88,8 @@ class MonitorRun {
   std::mutex trimMutex_;
   SteadyClock::time_point lastTrimTime_;
   SeenListBook seenLists_;
+  HostRests hostRests_;
+  RequestPacer pacer_;
 };
 
 // The caption shown while workers run: "正在监测(关键词数：N)".

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include "core/refresh_list_files.h"
+#include "core/result_page_kind.h"
 #include "core/result_parser.h"
 #include "core/seen_lists.h"
 #include "web/files.h"
@@ -15,6 +16,14 @@ namespace {
 constexpr int kPages = 3;
 constexpr int kAttemptsPerPage = 5;
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
+
+// How one result page's attempts ended.
+enum class PageOutcome {
+  kResults,   // the parser holds the page's result blocks
+  kNone,      // no results after every attempt (failures, pages without blocks)
+  kFinished,  // the engine refused or found nothing: this cycle asks no more
+  kStopped,
+};
 
 // One worker's objects and state; lives on the worker's thread.
 class Worker {
@@ -32,7 +41,11 @@ class Worker {
   }
   void Start();
   bool FetchResults();
-  bool FetchPageWithRetries(int page);
+  PageOutcome FetchPageWithRetries(int page);
+  PageOutcome Judge(const SearchResponse& response);
+  bool WaitForHost();
+  void NoteBlocked(const MonitorConfig& config);
+  void NoteAnswered();
   bool ParseAndReport();
   bool Parse(const MonitorConfig& config);
   void Report(const MonitorConfig& config);
@@ -45,6 +58,7 @@ class Worker {
   ResultParser parser_;
   Text keyword_;
   Text baseAddress_;
+  Text host_;  // "host:port" of the search address
   Text snuid_;
   Text listsName_;  // the refresh lists' path without its extension
   std::unique_ptr<RefreshListFiles> files_;
@@ -58,6 +72,7 @@ void Worker::Start() {
   keyword_ = environment.configs->Keyword(config_, keywordIndex_);
   baseAddress_ = BuildSearchAddress(keyword_, config.siteLimit, config.keywordInTitle,
                                     config.dataSource, config.resultCount, environment.hosts);
+  host_ = RequestHost(baseAddress_);
   Text directory = environment.runDirectory + gbk("刷新列表") + kPathSeparator;
   MakeDirectories(directory);
   listsName_ = directory + RefreshListName(config, keyword_);
@@ -65,24 +80,71 @@ void Worker::Start() {
   if (!files_->Problem().empty()) environment.host->ProblemReported(files_->Problem());
 }
 
-bool Worker::FetchPageWithRetries(int page) {
+// A host that asked for verification rests before any worker asks it again, and
+// requests to one host keep their spacing. False when the worker must stop.
+bool Worker::WaitForHost() {
+  while (std::optional<SteadyClock::time_point> until = run_->Rests().RestsUntil(host_)) {
+    if (run_->PauseUntil(*until, config_, keywordIndex_)) return false;
+  }
+  return run_->Pacer().WaitTurn(host_, [this] { return ShouldStop(); });
+}
+
+void Worker::NoteBlocked(const MonitorConfig& config) {
+  HostRests::Rest rest = run_->Rests().NoteBlocked(host_);
+  if (!rest.renewed) return;
+  std::chrono::seconds retryIn = std::chrono::ceil<std::chrono::seconds>(rest.until - run_->Now());
+  run_->environment().host->HostBlockedReported(
+      HostBlocked{host_, DataSourceName(config.dataSource), KeywordColumn(config, keyword_),
+                  retryIn, std::chrono::system_clock::now() + retryIn, rest.spellStarted});
+}
+
+void Worker::NoteAnswered() {
+  if (run_->Rests().NoteAnswered(host_)) {
+    run_->environment().host->HostUnblockedReported(HostUnblocked{host_});
+  }
+}
+
+// What an answer without result blocks means: a verification page ends the cycle and
+// rests the host; a page that found nothing ends the cycle quietly.
+PageOutcome Worker::Judge(const SearchResponse& response) {
+  if (IsVerificationPage(response.page, response.finalAddress)) {
+    NoteBlocked(run_->environment().configs->Get(config_));
+    return PageOutcome::kFinished;
+  }
+  if (!response.page.empty()) NoteAnswered();
+  return IsNoResultsPage(response.page) ? PageOutcome::kFinished : PageOutcome::kNone;
+}
+
+PageOutcome Worker::FetchPageWithRetries(int page) {
   for (int attempt = 1; attempt <= kAttemptsPerPage; ++attempt) {
+    if (!WaitForHost()) return PageOutcome::kStopped;
+    Text address = PageAddress(baseAddress_, page);
     Text cookie = ReplaceAll(SearchCookieTemplate(), kSnuidPlaceholder, snuid_);
-    Text response = client_->Fetch(PageAddress(baseAddress_, page), cookie);
+    SearchResponse response = client_->Fetch(address, cookie);
+    bool found = false;
     {
       std::lock_guard<std::mutex> lock(run_->resultLock);
-      if (parser_.FindResultBlocks(response) > 0) return true;
-      snuid_ = ExtractSnuid(response);
+      // Hits' addresses are resolved against where the page finally came from.
+      parser_.SetPageAddress(response.finalAddress.empty() ? address : response.finalAddress);
+      found = parser_.FindResultBlocks(response.page) > 0;
+      if (!found) snuid_ = ExtractSnuid(response.page);
     }
-    if (ShouldStop() || Pause(kRetryPause)) return false;
+    if (found) {
+      NoteAnswered();
+      return PageOutcome::kResults;
+    }
+    PageOutcome outcome = Judge(response);
+    if (outcome != PageOutcome::kNone) return outcome;
+    if (ShouldStop() || Pause(kRetryPause)) return PageOutcome::kStopped;
   }
-  return false;
+  return PageOutcome::kNone;
 }
 
 bool Worker::FetchResults() {
   for (int page = 1; page <= kPages; ++page) {
-    FetchPageWithRetries(page);
-    if (parser_.ElementCount() > 0) return true;
+    PageOutcome outcome = FetchPageWithRetries(page);
+    if (outcome == PageOutcome::kResults) return true;
+    if (outcome != PageOutcome::kNone) return false;
     if (ShouldStop() || Pause(kRetryPause)) return false;
   }
   return false;

@@ -9,14 +9,19 @@
 
 namespace plexaro {
 
+// A fetched result page and where it came from.
+struct SearchResponse {
+  Text page;          // GBK text; empty on any failure
+  Text finalAddress;  // after redirects; empty when no answer came
+};
+
 class SearchClient {
  public:
   virtual ~SearchClient() = default;
   // Forgets the previous connection and its cookies.
   virtual void Reset() = 0;
-  // The page at `address` as GBK text, sending `cookie` as the Cookie header; empty
-  // text on any failure.
-  virtual Text Fetch(const Text& address, const Text& cookie) = 0;
+  // The page at `address`, sending `cookie` as the Cookie header.
+  virtual SearchResponse Fetch(const Text& address, const Text& cookie) = 0;
 };
 
 // Makes a worker's client. `abortFlag` (may be null) is watched during a transfer: when

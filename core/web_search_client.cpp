@@ -17,12 +17,15 @@ class WebSearchClient final : public SearchClient {
     request_.SetExternalAbort(abortFlag);
   }
   void Reset() override { request_.Reset(); }
-  Text Fetch(const Text& address, const Text& cookie) override {
+  SearchResponse Fetch(const Text& address, const Text& cookie) override {
     Text cookieText = cookie;
-    return request_.Fetch(address, FetchOptions{.cookie = &cookieText,
-                                                .maxBodyBytes = kMaxResultPageBytes,
-                                                .wholeBodyOnly = true,
-                                                .deadline = Clock::now() + totalTime_});
+    SearchResponse response;
+    response.page = request_.Fetch(address, FetchOptions{.cookie = &cookieText,
+                                                         .maxBodyBytes = kMaxResultPageBytes,
+                                                         .wholeBodyOnly = true,
+                                                         .deadline = Clock::now() + totalTime_});
+    response.finalAddress = request_.FinalAddress();
+    return response;
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include "core/blocked_host_note.h"
 #include "core/config_file.h"
 #include "core/web_search_client.h"
 #include "core/window_layout.h"
@@ -78,13 +79,17 @@ MainWindow::MainWindow(SettingsStore& store, ShellOptions options)
   };
   handlers.saveConfigs = [this] { SaveConfigs(); };
   handlers.monitoringStopped = [this] {
+    ClearBlockedHosts();
     ShowCaption();
     questioner_.Tell(gbk("监测已停止！"));
   };
   handlers.problemReported = [this](const Text& problem) { ShowProblem(problem); };
+  handlers.hostBlocked = [this](const HostBlocked& event) { ShowHostBlocked(event); };
+  handlers.hostUnblocked = [this](const HostUnblocked& event) { ShowHostUnblocked(event.host); };
   host_ = new QtHost(std::move(handlers), this);
   NoticePresenter present = options_.presentNotice;
   if (!present) present = [this](const QString& s, const QString& b) { PresentNotice(s, b); };
+  presentNotice_ = present;
   notifier_ = new DesktopNotifier(*this, std::move(present), [this] { BringToFront(); });
 
   MonitorEnvironment environment;
@@ -353,8 +358,39 @@ void MainWindow::StopMonitoring() {
 }
 
 void MainWindow::ShowProblem(const Text& problem) {
-  problemLabel_->setText(ToQString(problem));
-  problemLabel_->setToolTip(ToQString(problem));
+  lastProblem_ = problem;
+  ShowProblemLabel();
+}
+
+// One tray message per blocked spell; the note itself stays until the host answers.
+void MainWindow::ShowHostBlocked(const HostBlocked& event) {
+  if (!control_->IsActive()) return;  // a late event of a run that has ended
+  blockedHosts_[event.host] = event.until;
+  ShowProblemLabel();
+  if (event.spellStarted) {
+    presentNotice_(ToQString(gbk("搜索引擎要求验证")),
+                   ToQString(BlockedHostLine(event.host, event.until)));
+  }
+}
+
+void MainWindow::ShowHostUnblocked(const Text& host) {
+  if (blockedHosts_.erase(host) > 0) ShowProblemLabel();
+}
+
+void MainWindow::ClearBlockedHosts() {
+  blockedHosts_.clear();
+  ShowProblemLabel();
+}
+
+// Blocked hosts come first, as they explain why no hits arrive; the latest problem
+// follows.
+void MainWindow::ShowProblemLabel() {
+  Text text;
+  for (const auto& [host, until] : blockedHosts_) text += BlockedHostLine(host, until) + "\n";
+  if (lastProblem_.empty() && !text.empty()) text.pop_back();
+  text += lastProblem_;
+  problemLabel_->setText(ToQString(text));
+  problemLabel_->setToolTip(ToQString(text));
 }
 
 void MainWindow::ReadFields() {
@@ -414,7 +450,10 @@ void MainWindow::OnTreeSelection() {
 }
 
 void MainWindow::OnStartButton() {
-  if (!control_->IsActive()) problemLabel_->clear();  // a new run says its own problems
+  if (!control_->IsActive()) {  // a new run says its own problems
+    lastProblem_.clear();
+    ClearBlockedHosts();
+  }
   control_->OnStartButton();
   ShowCaption();
 }

@@ -4,6 +4,8 @@
 // GUI thread only.
 #pragma once
 
+#include <map>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -102,6 +104,11 @@ class MainWindow final : public QWidget, private PreviewView {
   void SaveConfigs();
   void StopMonitoring();
   void ShowProblem(const Text& problem);
+  // Hosts that ask for verification: noted in the problem label while they rest.
+  void ShowHostBlocked(const HostBlocked& event);
+  void ShowHostUnblocked(const Text& host);
+  void ClearBlockedHosts();
+  void ShowProblemLabel();
 
   // The editor fields to and from their widgets.
   void ReadFields();
@@ -169,6 +176,9 @@ class MainWindow final : public QWidget, private PreviewView {
   QCheckBox* silenceBox_ = nullptr;
   QCheckBox* stillBox_ = nullptr;
   QLabel* problemLabel_ = nullptr;
+  Text lastProblem_;                                                    // the run's latest problem
+  std::map<Text, std::chrono::system_clock::time_point> blockedHosts_;  // host, next try
+  NoticePresenter presentNotice_;
   QLabel* readProblemLabel_ = nullptr;  // why the previewed page could not be read
   QCheckBox* notifyBox_ = nullptr;
   DesktopNotifier* notifier_ = nullptr;                 // a child QObject

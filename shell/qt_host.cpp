@@ -31,6 +31,18 @@ void QtHost::ProblemReported(const Text& problem) {
       this, [this, problem] { handlers_.problemReported(problem); }, Qt::QueuedConnection);
 }
 
+void QtHost::HostBlockedReported(HostBlocked event) {
+  QMetaObject::invokeMethod(
+      this, [this, event = std::move(event)] { handlers_.hostBlocked(event); },
+      Qt::QueuedConnection);
+}
+
+void QtHost::HostUnblockedReported(HostUnblocked event) {
+  QMetaObject::invokeMethod(
+      this, [this, event = std::move(event)] { handlers_.hostUnblocked(event); },
+      Qt::QueuedConnection);
+}
+
 void QtHost::SaveConfigs() {
   handlers_.saveConfigs();
 }

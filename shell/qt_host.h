@@ -19,6 +19,8 @@ class QtHost final : public QObject, public MonitorHost {
     std::function<void()> saveConfigs;
     std::function<void()> monitoringStopped;
     std::function<void(const Text&)> problemReported;
+    std::function<void(const HostBlocked&)> hostBlocked;
+    std::function<void(const HostUnblocked&)> hostUnblocked;
   };
 
   explicit QtHost(Handlers handlers, QObject* parent = nullptr);
@@ -26,6 +28,8 @@ class QtHost final : public QObject, public MonitorHost {
   void CaptionChanged(const Text& caption) override;
   void HitsFound(HitBatch batch) override;
   void ProblemReported(const Text& problem) override;
+  void HostBlockedReported(HostBlocked event) override;
+  void HostUnblockedReported(HostUnblocked event) override;
   void SaveConfigs() override;
   void MonitoringStopped() override;
 

@@ -405,6 +405,16 @@ Text WebRequest::BodyAsText(std::string_view body, int fetchMode) const {
   return DecodeBody(body, AsCharsetHint(fetchMode));
 }
 
+Text WebRequest::FinalAddress() const {
+  if (Status() == 0) return {};
+  char* address = nullptr;
+  if (curl_easy_getinfo(transfer_->Easy(), CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK ||
+      address == nullptr) {
+    return {};
+  }
+  return Text(address);
+}
+
 Text WebRequest::Fetch(std::string_view address, const FetchOptions& options) {
   SendComposite(address, options);
   if (!options.wholeBodyOnly) return BodyAsText(ResponseBody(), options.fetchMode);

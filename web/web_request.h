@@ -162,6 +162,8 @@ class WebRequest {
 
   // How the last request ended.
   TransferOutcome Outcome() const;
+  // The address the last response came from, after any redirects; empty when none came.
+  Text FinalAddress() const;
 
   const Text& StoredCookies() const { return storedCookies_; }
   void SetStoredCookies(Text cookies) { storedCookies_ = std::move(cookies); }

@@ -55,19 +55,21 @@ class CliTest : public ::testing::Test {
     ASSERT_GT(port_, 0);
   }
 
-  // Two configurations of two keywords each, polling every second.
-  void WriteConfiguration() {
-    std::string host = "127.0.0.1:" + std::to_string(port_);
+  // Two configurations of two keywords each, polling every second, on the engine at
+  // `port` (0: the test's own); `hostKeys` are further lines of the hosts' section.
+  void WriteConfiguration(int port = 0, const std::string& hostKeys = "") {
+    std::string host = "127.0.0.1:" + std::to_string(port ? port : port_);
     std::string ini =
-        "[搜索主机]\r\n网页=" + host + "\r\n新闻=" + host + "\r\n微信=" + host +
+        "[搜索主机]\r\n" + hostKeys + "网页=" + host + "\r\n新闻=" + host + "\r\n微信=" + host +
         "\r\n[监测列表]\r\n数量=2\r\n"
         "(1)启用=真\r\n(1)数据源=0\r\n(1)关键词=alpha|beta\r\n(1)返回数=10\r\n(1)刷新秒=1\r\n"
         "(2)启用=真\r\n(2)数据源=1\r\n(2)关键词=gamma|中国\r\n(2)返回数=10\r\n(2)刷新秒=1";
     ASSERT_TRUE(WriteWholeFile(dir_.path() + gbk("Zavrin·Plexaro.ini"), Utf8ToGbk(ini)));
   }
 
-  std::string Monitor(int cycles) {
-    return "monitor --json --cycles " + std::to_string(cycles) + " --dir " + GbkToUtf8(dir_.path());
+  std::string Monitor(int cycles, bool json = true) {
+    return std::string("monitor ") + (json ? "--json " : "") + "--cycles " +
+           std::to_string(cycles) + " --dir " + GbkToUtf8(dir_.path());
   }
 
   FakeSearchEngine engine_;
@@ -112,6 +114,68 @@ TEST_F(CliTest, MonitorReportsEveryHitOnceAndRemembersThemAcrossRuns) {
   EXPECT_EQ(second.lines.size(), 8u);
   for (const std::string& line : second.lines) {
     EXPECT_EQ(addresses.count(Field(line, "address")), 0u) << "old hit again: " << line;
+  }
+}
+
+TEST_F(CliTest, MonitorGivesWorkingAddressesOnTodaysPages) {
+  FakeSearchEngine::Options options;
+  options.todaysLayouts = true;
+  FakeSearchEngine todays(options);
+  int port = todays.Start();
+  ASSERT_GT(port, 0);
+  WriteConfiguration(port);
+  CliRun run = RunCli(Monitor(1));
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 8u);
+  // The pages link "/link?url=…&amp;type=…"; the hits lead to the engine's link page.
+  std::string linkPage = "http://127.0.0.1:" + std::to_string(port) + "/link?url=";
+  for (const std::string& line : run.lines) {
+    std::string address = Field(line, "address");
+    EXPECT_TRUE(address.starts_with(linkPage)) << line;
+    EXPECT_NE(address.find("&type="), std::string::npos) << line;
+    EXPECT_EQ(address.find("&amp;"), std::string::npos) << line;
+  }
+}
+
+TEST_F(CliTest, MonitorTellsWhenTheEngineBlocksAndWhenItAnswersAgain) {
+  FakeSearchEngine::Options options;
+  options.verificationPages = true;
+  FakeSearchEngine engine(options);
+  int port = engine.Start();
+  ASSERT_GT(port, 0);
+  engine.BlockNext(1, "S1");
+  WriteConfiguration(port, "拦截等待秒=1\r\n");
+  std::string host = "127\\.0\\.0\\.1:" + std::to_string(port);
+  struct Case {
+    bool json;
+    std::string redirect;  // which stream the lines are read from
+    std::regex blocked, unblocked;
+  } cases[] = {
+      {true, " 2>/dev/null",
+       std::regex("\\{\"event\":\"blocked\",\"host\":\"" + host +
+                  "\",\"source\":\"[^\"]+\",\"keyword\":\"[^\"]+\",\"retry_in\":1\\}"),
+       std::regex("\\{\"event\":\"unblocked\",\"host\":\"" + host + "\"\\}")},
+      {false, " 2>&1 >/dev/null",
+       std::regex("plexaro-cli: " + host + " asks for verification \\(.+\\); next try in 1 s"),
+       std::regex("plexaro-cli: " + host + " answers again")},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    if (!c.json) engine.BlockNext(1, "S2");
+    CliRun run = RunCli(Monitor(2, c.json), "", c.redirect);
+    ASSERT_EQ(run.status, 0);
+    // With --json the notes come between the hit lines; without, alone on stderr.
+    std::vector<std::string> notes;
+    for (const std::string& line : run.lines) {
+      if (c.json && line.find("\"address\"") != std::string::npos) {
+        EXPECT_EQ(line.find("\"event\""), std::string::npos) << line;
+      } else {
+        notes.push_back(line);
+      }
+    }
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_TRUE(std::regex_match(notes[0], c.blocked)) << notes[0];
+    EXPECT_TRUE(std::regex_match(notes[1], c.unblocked)) << notes[1];
   }
 }
 

@@ -42,6 +42,7 @@ TEST(HostRests, RestsDoubleInARowUpToHalfAnHourAndEndOnANormalAnswer) {
       HostRests::Rest rest = rests.NoteBlocked(host);
       EXPECT_EQ(rest.length, seconds(step.restAfter));
       EXPECT_EQ(rest.spellStarted, step.started);
+      EXPECT_TRUE(rest.renewed);
       EXPECT_EQ(rest.until, clock.Now() + seconds(step.restAfter));
       EXPECT_EQ(rests.RestsUntil(host), rest.until);
       clock.Advance(seconds(step.restAfter));  // the next try comes when the rest is over
@@ -61,6 +62,7 @@ TEST(HostRests, RefusalsDuringARestAndOtherHostsLeaveItAlone) {
   // Other workers' requests, sent before the rest began, come back refused too.
   HostRests::Rest again = rests.NoteBlocked("h:80");
   EXPECT_FALSE(again.spellStarted);
+  EXPECT_FALSE(again.renewed);
   EXPECT_EQ(again.length, seconds(10));
   EXPECT_EQ(again.until, first.until);
   // Host and port name a host: the same name on another port is not resting.
@@ -69,6 +71,20 @@ TEST(HostRests, RefusalsDuringARestAndOtherHostsLeaveItAlone) {
   EXPECT_TRUE(rests.NoteAnswered("h:80"));
   EXPECT_FALSE(rests.RestsUntil("h:80"));
   EXPECT_TRUE(rests.RestsUntil("h:8080"));
+}
+
+TEST(RequestHost, IsTheHostInLowerCaseAndThePortOrTheSchemes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://www.sogou.com/web?query=a", "www.sogou.com:80"},
+      {"https://Weixin.Sogou.COM/weixin?type=2", "weixin.sogou.com:443"},
+      {"http://127.0.0.1:8080/news?query=a", "127.0.0.1:8080"},
+      {"http://user@host:81/", "host:81"},
+      {"www.sogou.com/web?query=a", "www.sogou.com:80"},
+      {"www.sogou.com:8000/web", "www.sogou.com:8000"},
+      {"http://[::1]:81/web", "[::1]:81"},
+      {"http://[::1]/web", "[::1]:80"},
+  };
+  for (const auto& [address, host] : cases) EXPECT_EQ(RequestHost(address), host) << address;
 }
 
 TEST(RequestPacer, SpacesTurnsPerHostOnTheGivenClock) {

@@ -37,8 +37,8 @@ class ScriptedClient final : public SearchClient {
  public:
   explicit ScriptedClient(Script* script) : script_(script) {}
   void Reset() override {}
-  Text Fetch(const Text& address, const Text& cookie) override {
-    return script_->Respond(address, cookie);
+  SearchResponse Fetch(const Text& address, const Text& cookie) override {
+    return {script_->Respond(address, cookie), address};
   }
 
  private:

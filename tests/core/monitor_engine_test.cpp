@@ -43,6 +43,19 @@ class CollectingHost final : public MonitorHost {
     for (const auto& [worker, count] : cyclesOf) workers += count >= atLeast;
     return workers;
   }
+  void HostBlockedReported(HostBlocked event) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    hostEvents.push_back("blocked " + event.host + " " + std::to_string(event.retryIn.count()) +
+                         (event.spellStarted ? " start" : ""));
+  }
+  void HostUnblockedReported(HostUnblocked event) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    hostEvents.push_back("unblocked " + event.host);
+  }
+  std::vector<std::string> HostEvents() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return hostEvents;
+  }
   void ProblemReported(const Text&) override { ++problems; }
   void SaveConfigs() override {}
   void MonitoringStopped() override {}
@@ -50,6 +63,7 @@ class CollectingHost final : public MonitorHost {
   std::mutex mutex;
   std::map<std::pair<size_t, size_t>, std::vector<Text>> hits;
   std::map<std::pair<size_t, size_t>, int> cyclesOf;
+  std::vector<std::string> hostEvents;
   int handOvers = 0;
   int cycles = 0;
 
@@ -64,7 +78,8 @@ class MonitorEngineTest : public ::testing::Test {
     int port = engine_->Start();
     ASSERT_GT(port, 0);
     std::string host = "127.0.0.1:" + std::to_string(port);
-    environment_.hosts = SearchHosts{host, host, host};
+    host_name_ = host;
+    environment_.hosts.web = environment_.hosts.news = environment_.hosts.weChat = host;
     environment_.configs = &configs_;
     environment_.host = &host_;
     environment_.makeClient = WebSearchClientFactory();
@@ -93,7 +108,16 @@ class MonitorEngineTest : public ::testing::Test {
     return false;
   }
 
+  size_t SearchRequests() {
+    size_t count = 0;
+    for (const FakeSearchEngine::Request& request : engine_->Requests()) {
+      count += request.path == "/news" || request.path == "/web" || request.path == "/weixin";
+    }
+    return count;
+  }
+
   TempDir dir_;
+  std::string host_name_;
   std::unique_ptr<FakeSearchEngine> engine_;
   MonitorConfigList configs_;
   CollectingHost host_;
@@ -167,6 +191,100 @@ TEST_F(MonitorEngineTest, ManyKeywordsLoseAndRepeatNoHit) {
       EXPECT_EQ(numbers[i], int(i + 1)) << worker.first << "/" << worker.second;
     }
   }
+}
+
+// The run's time moves only by hand here: a rest lasts until the test moves it on.
+TEST_F(MonitorEngineTest, ABlockedHostRestsEveryWorkerUntilItsRestEndsThenAnswersAgain) {
+  FakeSearchEngine::Options options;
+  options.verificationPages = true;
+  Start(options);
+  ManualSteadyTime time;
+  environment_.time = &time;
+  environment_.hosts.blockedRestSeconds = 60;
+  environment_.startSpacing = 1s;  // the second keyword starts when the test says
+  engine_->BlockNext(1, "S9");
+  AddConfig({"first", "second"});
+  MonitorControl control(environment_);
+  control.OnStartButton();
+  ASSERT_TRUE(PollUntil(
+      control, [&] { return host_.WorkersWithCycles(1) == 1; }, 10s));
+  EXPECT_EQ(host_.HostEvents(), std::vector<std::string>{"blocked " + host_name_ + " 60 start"});
+
+  // Within the rest, neither the refused worker nor one that starts now asks the host.
+  time.Advance(1s);
+  PollUntil(
+      control, [] { return false; }, 300ms);
+  EXPECT_EQ(SearchRequests(), 1u);
+  EXPECT_EQ(host_.HandOvers(), 0);
+
+  time.Advance(60s);
+  ASSERT_TRUE(PollUntil(
+      control, [&] { return host_.WorkersWithCycles(1) == 2 && host_.HandOvers() >= 2; }, 10s));
+  control.Shutdown();
+  EXPECT_EQ(host_.HostEvents(), (std::vector<std::string>{"blocked " + host_name_ + " 60 start",
+                                                          "unblocked " + host_name_}));
+  std::vector<FakeSearchEngine::Request> requests = engine_->Requests();
+  ASSERT_GE(requests.size(), 3u);  // the refusal, its verification page, the next polls
+  EXPECT_TRUE(requests[1].path.starts_with("/antispider"));
+  // The refused worker's next poll carries the SNUID of the verification page.
+  auto next = std::find_if(requests.begin() + 2, requests.end(), [](const auto& request) {
+    return request.query.find("first") != std::string::npos;
+  });
+  ASSERT_NE(next, requests.end());
+  EXPECT_NE(next->cookie.find("SNUID=S9; "), std::string::npos) << next->cookie;
+}
+
+TEST_F(MonitorEngineTest, AKeywordWithoutResultsAsksOncePerCycle) {
+  FakeSearchEngine::Options options;
+  options.queriesWithoutResults = {"nothing"};
+  Start(options);
+  ManualSteadyTime time;  // the next cycle never comes
+  environment_.time = &time;
+  environment_.startSpacing = 0ms;
+  AddConfig({"nothing"}, kGeneralWeb);
+  AddConfig({"nothing"}, kWeChat);
+  MonitorControl control(environment_);
+  control.OnStartButton();
+  ASSERT_TRUE(PollUntil(
+      control, [&] { return host_.WorkersWithCycles(1) == 2; }, 10s));
+  control.Shutdown();
+  EXPECT_EQ(SearchRequests(), 2u);
+  EXPECT_EQ(host_.HandOvers(), 0);
+  EXPECT_TRUE(host_.HostEvents().empty());
+}
+
+TEST_F(MonitorEngineTest, RequestsToOneHostKeepTheirSpacingAcrossWorkers) {
+  Start();
+  constexpr auto kSpacing = 200ms;
+  environment_.hosts.requestSpacingMs = int(kSpacing.count());
+  AddConfig({"a", "b", "c"});
+  MonitorControl control(environment_);
+  control.OnStartButton();
+  ASSERT_TRUE(PollUntil(
+      control, [&] { return SearchRequests() >= 8; }, 20s));
+  control.Shutdown();
+  std::vector<FakeSearchEngine::Request> requests = engine_->Requests();
+  // Arrival lags a start by the connection's set-up, which a busy machine stretches now
+  // and then; over many requests the spacing still adds up (unpaced, three workers
+  // polling every 20 ms would send them all within a few tens of milliseconds).
+  auto span = requests.back().arrival - requests.front().arrival;
+  EXPECT_GE(span, kSpacing * int(requests.size() - 2)) << requests.size() << " requests";
+}
+
+TEST_F(MonitorEngineTest, AWorkerWaitingForItsTurnStopsAtOnce) {
+  Start();
+  environment_.hosts.requestSpacingMs = 60000;
+  AddConfig({"a", "b"});
+  MonitorControl control(environment_);
+  control.OnStartButton();
+  ASSERT_TRUE(PollUntil(
+      control, [&] { return host_.WorkersWithCycles(1) == 1; }, 10s));
+  PollUntil(
+      control, [] { return false; }, 200ms);  // the second worker waits for its turn
+  auto before = SteadyClock::now();
+  control.Shutdown();
+  EXPECT_LT(SteadyClock::now() - before, 2s);
+  EXPECT_EQ(SearchRequests(), 1u);
 }
 
 }  // namespace

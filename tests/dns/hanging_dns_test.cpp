@@ -38,7 +38,7 @@ TEST(HangingDns, OtherNamesStillResolve) {
 TEST(HangingDns, SearchFetchEndsWithinItsTime) {
   std::unique_ptr<SearchClient> client = WebSearchClientFactory(std::chrono::seconds(1))(nullptr);
   auto start = Clock::now();
-  EXPECT_EQ(client->Fetch("http://engine.hang.test/web?query=x", "SNUID=1"), "");
+  EXPECT_EQ(client->Fetch("http://engine.hang.test/web?query=x", "SNUID=1").page, "");
   EXPECT_LT(SecondsSince(start), 1 + kMarginSeconds);
 }
 
@@ -51,7 +51,7 @@ TEST(HangingDns, StoppingASearchFetchReturnsAtOnce) {
     stop.store(true);
   });
   auto start = Clock::now();
-  EXPECT_EQ(client->Fetch("http://engine.hang.test/", ""), "");
+  EXPECT_EQ(client->Fetch("http://engine.hang.test/", "").page, "");
   EXPECT_LT(SecondsSince(start), 0.3 + kMarginSeconds);
   stopper.join();
 }

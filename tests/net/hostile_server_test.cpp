@@ -228,7 +228,7 @@ TEST(HostileServers, SearchFetchEndsBoundedAndEmptyAndTheNextRequestIsClean) {
     size_t baseline = ResidentBytes();
     PeakResidentSampler sampler;
     auto start = Clock::now();
-    Text page = client->Fetch(server.Url(c.path), "SNUID=1");
+    Text page = client->Fetch(server.Url(c.path), "SNUID=1").page;
     EXPECT_LT(SecondsSince(start), c.timeoutSeconds + kMarginSeconds) << c.path;
     size_t growth = GrowthOver(baseline, sampler.Peak());
     if (kMemoryBoundsApply) {
@@ -239,7 +239,7 @@ TEST(HostileServers, SearchFetchEndsBoundedAndEmptyAndTheNextRequestIsClean) {
     } else {
       EXPECT_TRUE(page.empty() || page == kNextPage) << c.path;  // a head curl may refuse
     }
-    EXPECT_EQ(client->Fetch(server.Url("/next"), "SNUID=1"), kNextPage) << c.path;
+    EXPECT_EQ(client->Fetch(server.Url("/next"), "SNUID=1").page, kNextPage) << c.path;
     EXPECT_TRUE(CleanRequest(server.Requests().back())) << c.path;
   }
 }
@@ -293,7 +293,7 @@ TEST(HostileServers, AnnouncedCompressionIsDecoded) {
   std::unique_ptr<SearchClient> client = WebSearchClientFactory()(nullptr);
   TempDir cache;
   for (const char* path : {"/gzip", "/deflate"}) {
-    EXPECT_EQ(client->Fetch(server.Url(path), ""), kNextPage) << path;
+    EXPECT_EQ(client->Fetch(server.Url(path), "").page, kNextPage) << path;
     EXPECT_EQ(FetchWithTimeout(server.Url(path)), kNextPage) << path;
     std::unique_ptr<QuickReadFetcher> fetcher = MakeTimedNetworkFetcher(nullptr, 10);
     std::optional<QuickReadResult> read =
@@ -313,10 +313,11 @@ TEST(HostileServers, LineBreaksInCookiesNeverReachTheRequest) {
     LocalServer::Write(socket, LocalServer::Response("200 OK", headers, kNextPage));
   });
   std::unique_ptr<SearchClient> client = WebSearchClientFactory()(nullptr);
-  EXPECT_EQ(client->Fetch(server.Url("/a"), "SNUID=5\r\nX-Evil: 2\r\n\r\nGET /smuggled HTTP/1.1"),
-            kNextPage);
-  EXPECT_EQ(client->Fetch(server.Url("/set"), ""), kNextPage);
-  EXPECT_EQ(client->Fetch(server.Url("/b"), ""), kNextPage);
+  EXPECT_EQ(
+      client->Fetch(server.Url("/a"), "SNUID=5\r\nX-Evil: 2\r\n\r\nGET /smuggled HTTP/1.1").page,
+      kNextPage);
+  EXPECT_EQ(client->Fetch(server.Url("/set"), "").page, kNextPage);
+  EXPECT_EQ(client->Fetch(server.Url("/b"), "").page, kNextPage);
   auto sent = server.Requests();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(HeaderValue(sent[0], "Cookie"), "SNUID=5");

@@ -54,7 +54,7 @@ size_t PeakWhileKeywordsPoll(const OversizedEngine& engine, std::atomic<int>& no
     workers.emplace_back([&] {
       std::unique_ptr<SearchClient> client = factory(nullptr);
       for (int i = 0; i < kFetchesPerKeyword; ++i) {
-        if (!client->Fetch(engine.Url(), "SNUID=1").empty()) ++nonEmpty;
+        if (!client->Fetch(engine.Url(), "SNUID=1").page.empty()) ++nonEmpty;
       }
     });
   }

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "core/data_directory.h"
+#include "core/thread_caches.h"
 
 namespace plexaro {
 namespace {
@@ -70,6 +71,8 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace plexaro;
+  // Only monitoring runs the hundreds of threads whose caches this saves.
+  if (argc >= 2 && std::string(argv[1]) == "monitor") RestartWithoutThreadCaches(argv);
   if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
     PrintUsage();
     return 0;

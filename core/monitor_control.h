@@ -7,6 +7,7 @@
 // are gone, as the button's waiting loop would.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -63,6 +64,11 @@ class MonitorControl {
   std::shared_ptr<MonitorRun> run_;
   struct WorkerThread;
   std::vector<std::unique_ptr<WorkerThread>> threads_;
+  // Workers that have ended, and how many of them were joined: a poll looks through
+  // the threads only when these differ, so an idle run of a thousand workers costs a
+  // poll nothing.
+  std::atomic<size_t> endedWorkers_{0};
+  size_t joinedWorkers_ = 0;
   struct ScheduledWorker {
     size_t config;
     size_t keyword;

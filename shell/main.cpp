@@ -7,6 +7,7 @@
 
 #include "core/config_file.h"
 #include "core/data_directory.h"
+#include "core/thread_caches.h"
 #include "shell/dialogs.h"
 #include "shell/images.h"
 #include "shell/main_window.h"
@@ -58,6 +59,7 @@ int main(int argc, char* argv[]) {
       return 0;
     }
   }
+  RestartWithoutThreadCaches(argv);
   QApplication app(argc, argv);
   // Desktops match the window to its menu entry and icon by these.
   QGuiApplication::setDesktopFileName(PLEXARO_APP_ID);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <thread>
@@ -45,11 +46,23 @@ std::string EscapeHtml(const std::string& text) {
 // Today's engine hides the article behind its own "/link" address; the token names the
 // article this fake engine serves under "/article".
 std::string LinkAddress(const std::string& token, bool wechat) {
-  return "/link?url=" + token + "&amp;type=" + (wechat ? "2" : "1") + "&amp;ie=utf8";
+  return "/link?url=" + token + "&type=" + (wechat ? "2" : "1") + "&ie=utf8";
 }
 
 std::string Token(const std::string& query, int number, bool wechat) {
   return QueryTag(query) + (wechat ? "w" : "n") + std::to_string(number);
+}
+
+std::string SiteName(const std::string& query) {
+  return "site" + QueryTag(query) + ".example.test";
+}
+
+// The address of hit `number` of `query`, as a page links it before HTML escaping.
+std::string HitAddress(const std::string& query, int number, bool wechat, bool todays) {
+  if (todays) return LinkAddress(Token(query, number, wechat), wechat);
+  if (wechat)
+    return "http://mp.example.test/s?id=" + QueryTag(query) + "-" + std::to_string(number);
+  return "http://" + SiteName(query) + "/item/" + std::to_string(number) + ".html";
 }
 
 std::string WebTitle(const std::string& query, int number) {
@@ -57,10 +70,8 @@ std::string WebTitle(const std::string& query, int number) {
 }
 
 std::string WebBlock(const std::string& query, int number, bool alternate, bool news, bool todays) {
-  std::string tag = QueryTag(query);
-  std::string site = "site" + tag + ".example.test";
-  std::string href = todays ? LinkAddress(Token(query, number, false), false)
-                            : "http://" + site + "/item/" + std::to_string(number) + ".html";
+  std::string site = SiteName(query);
+  std::string href = EscapeHtml(HitAddress(query, number, false, todays));
   std::string date = todays && news ? "<p class=\"news-from text-lightgray\"><span>" + site +
                                           "</span><span>2026-12-11</span></p>\n"
                      : todays
@@ -79,15 +90,15 @@ std::string WeChatBlock(const std::string& query, int number, bool todays) {
   if (todays) {
     return "<li id=\"sogou_vr_11002601_box_" + std::to_string(number) +
            "\"><div class=\"txt-box\"><h3><a target=\"_blank\" href=\"" +
-           LinkAddress(Token(query, number, true), true) + "\">" + title +
+           EscapeHtml(HitAddress(query, number, true, true)) + "\">" + title +
            "</a></h3>\n  <div class=\"s-p\" t=\"" + stamp +
            "\"><span class=\"all-time-y2\">account</span><span class=\"s2\"><script>"
            "document.write(timeConvert('" +
            stamp + "'))</script></span></div></div></li>\n";
   }
   return "<div class=\"wx-rb wx-rb3\">\n  <div class=\"txt-box\"><h4><a target=\"_blank\" "
-         "href=\"http://mp.example.test/s?id=" +
-         QueryTag(query) + "-" + std::to_string(number) + "\">" + title + "</a></h4>\n" +
+         "href=\"" +
+         EscapeHtml(HitAddress(query, number, true, false)) + "\">" + title + "</a></h4>\n" +
          "  <div class=\"s-p\"><span>account</span><script>vrTimeHandle552write('" + stamp +
          "')</script></div></div>\n</div>\n";
 }
@@ -154,8 +165,12 @@ struct FakeSearchEngine::State {
   int blocked = 0;
   std::string snuid;
   std::deque<std::string> rawBodies;
+  Clock::time_point started = Clock::now();
+  std::FILE* servedLog = nullptr;
+  std::string servedHits;  // the addresses of the page being answered, each after a tab
 
   void Handle(const httplib::Request& request, httplib::Response& response);
+  void LogServed(const httplib::Request& request);
   // The body for `request` under the lock; empty after a redirect was set instead.
   std::string Answer(const httplib::Request& request, httplib::Response& response,
                      std::string& title);
@@ -173,12 +188,15 @@ void FakeSearchEngine::State::Handle(const httplib::Request& request, httplib::R
         request.target.substr(std::min(request.target.size(), request.path.size() + 1));
     requests.push_back(
         Request{request.path, raw, request.get_header_value("Cookie"), Clock::now()});
+    servedHits.clear();
     if (!rawBodies.empty()) {
       response.set_content(rawBodies.front(), "text/html");
       rawBodies.pop_front();
+      LogServed(request);
       return;
     }
     body = Answer(request, response, title);
+    LogServed(request);
   }
   if (body.empty()) return;
   std::string charset = options.gbkPages ? "gb2312" : "utf-8";
@@ -228,6 +246,15 @@ std::string FakeSearchEngine::State::SearchAnswer(const httplib::Request& reques
   return ResultsPage(request.path, query, page);
 }
 
+void FakeSearchEngine::State::LogServed(const httplib::Request& request) {
+  if (!servedLog) return;
+  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::string query = request.has_param("query") ? request.get_param_value("query") : "";
+  std::fprintf(servedLog, "%.3f\t%s\t%s%s\n", seconds, request.path.c_str(), query.c_str(),
+               servedHits.c_str());
+  std::fflush(servedLog);
+}
+
 bool FakeSearchEngine::State::FindsNothing(const std::string& query) const {
   const std::vector<std::string>& empty = options.queriesWithoutResults;
   return std::find(empty.begin(), empty.end(), query) != empty.end();
@@ -235,13 +262,16 @@ bool FakeSearchEngine::State::FindsNothing(const std::string& query) const {
 
 std::string FakeSearchEngine::State::ResultsPage(const std::string& path, const std::string& query,
                                                  int page) {
-  int& total = hitsSoFar[path + "?" + query];
-  if (page <= 1) total += options.newHitsPerPoll;
+  auto [entry, isNew] = hitsSoFar.try_emplace(path + "?" + query, 0);
+  int& total = entry->second;
+  if (page <= 1)
+    total += isNew && options.firstHits >= 0 ? options.firstHits : options.newHitsPerPoll;
   bool wechat = path == "/weixin";
   bool todays = options.todaysLayouts;
   std::string blocks;
   int first = total - (page > 1 ? (page - 1) * options.hitsPerPage : 0);
   for (int i = 0, number = first; i < options.hitsPerPage && number >= 1; ++i, --number) {
+    if (servedLog) servedHits += "\t" + HitAddress(query, number, wechat, todays);
     blocks += wechat ? WeChatBlock(query, number, todays)
                      : WebBlock(query, number, i % 3 == 2, path == "/news", todays);
   }
@@ -254,6 +284,7 @@ FakeSearchEngine::FakeSearchEngine() : FakeSearchEngine(Options()) {}
 
 FakeSearchEngine::FakeSearchEngine(Options options) : state_(std::make_unique<State>()) {
   state_->options = options;
+  if (!options.servedLog.empty()) state_->servedLog = std::fopen(options.servedLog.c_str(), "a");
   // Hundreds of workers poll at once; a keep-alive connection would hold one of the
   // server's threads for seconds while the others queue.
   state_->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -267,6 +298,7 @@ FakeSearchEngine::FakeSearchEngine(Options options) : state_(std::make_unique<St
 
 FakeSearchEngine::~FakeSearchEngine() {
   Stop();
+  if (state_->servedLog) std::fclose(state_->servedLog);
 }
 
 int FakeSearchEngine::Start(const std::string& host, int port) {

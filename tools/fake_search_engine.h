@@ -18,6 +18,7 @@ class FakeSearchEngine {
  public:
   struct Options {
     int newHitsPerPoll = 2;  // hits added on top of a query's list at each poll
+    int firstHits = -1;      // the hits of a query's first poll; -1: newHitsPerPoll
     int hitsPerPage = 10;    // at most this many hits (the newest) per page
     bool gbkPages = false;   // GBK with a gb2312 declaration instead of UTF-8
     // Today's layouts: relative "/link?url=" addresses written with "&amp;", web dates in
@@ -28,6 +29,11 @@ class FakeSearchEngine {
     bool verificationPages = false;
     // Queries (as decoded) that find nothing: the engine's "no results" page.
     std::vector<std::string> queriesWithoutResults;
+    // When set, a line per request is appended to this file as it is answered: seconds
+    // since the engine started, the path, the decoded query and, tab-separated, the
+    // address of every hit the page held ("&amp;" written "&"). Soak runs count from it
+    // the hits a client lost or repeated.
+    std::string servedLog;
   };
   using Clock = std::chrono::steady_clock;
   struct Request {

@@ -20,13 +20,18 @@ void OnSignal(int) {
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "fake-search-engine: %s\n", problem);
   std::fprintf(problem ? stderr : stdout,
-               "Usage: fake-search-engine [--port N] [--hits N] [--per-page N] [--gbk]\n"
+               "Usage: fake-search-engine [--port N] [--hits N] [--first-hits N] [--per-page N]\n"
+               "                          [--gbk]\n"
                "                          [--todays-layouts] [--no-results QUERY]...\n"
+               "                          [--served-log FILE]\n"
                "Serves /web, /news and /weixin on 127.0.0.1 until interrupted.\n"
                "  --todays-layouts   result pages as the engine writes them today: relative\n"
                "                     /link addresses (leading to articles served here),\n"
                "                     cite-date and news-from dates, the WeChat news-list\n"
-               "  --no-results QUERY the engine's \"nothing found\" page for that query\n");
+               "  --no-results QUERY the engine's \"nothing found\" page for that query\n"
+               "  --first-hits N     the hits of a query's first poll (default: --hits)\n"
+               "  --served-log FILE  appends a line per request: seconds since start, path,\n"
+               "                     query and the address of every hit served, tab-separated\n");
   return problem ? 2 : 0;
 }
 
@@ -45,12 +50,17 @@ int main(int argc, char** argv) {
       options.todaysLayouts = true;
     } else if (arg == "--no-results" && hasValue) {
       options.queriesWithoutResults.push_back(argv[++i]);
-    } else if ((arg == "--port" || arg == "--hits" || arg == "--per-page") && hasValue) {
+    } else if (arg == "--served-log" && hasValue) {
+      options.servedLog = argv[++i];
+    } else if ((arg == "--port" || arg == "--hits" || arg == "--first-hits" ||
+                arg == "--per-page") &&
+               hasValue) {
       int value = std::atoi(argv[++i]);
       if (value < 0) return Usage(("bad value for " + arg).c_str());
-      (arg == "--port"   ? port
-       : arg == "--hits" ? options.newHitsPerPoll
-                         : options.hitsPerPage) = value;
+      (arg == "--port"         ? port
+       : arg == "--hits"       ? options.newHitsPerPoll
+       : arg == "--first-hits" ? options.firstHits
+                               : options.hitsPerPage) = value;
     } else {
       return Usage(("unknown or incomplete argument: " + arg).c_str());
     }

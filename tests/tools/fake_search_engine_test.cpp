@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fstream>
 #include <thread>
 
 #include "core/result_page_kind.h"
 #include "core/result_parser.h"
 #include "quickread/link_page.h"
+#include "support/temp_dir.h"
 #include "web/gbk.h"
 
 namespace plexaro {
@@ -49,6 +51,37 @@ TEST(FakeSearchEngine, AddsNewHitsOnEveryPollAndRecordsRequests) {
   EXPECT_EQ(requests[0].query, "query=abc&num=10");
   EXPECT_EQ(requests[0].cookie, "a=1");
   EXPECT_EQ(requests[1].cookie, "");
+}
+
+// The served log names every hit of every page, as the page links it, so a soak run can
+// tell which hits a client lost or repeated; a query's first page may hold more hits.
+TEST(FakeSearchEngine, LogsTheHitsItServed) {
+  TempDir dir;
+  FakeSearchEngine::Options options;
+  options.newHitsPerPoll = 1;
+  options.firstHits = 2;
+  options.todaysLayouts = true;
+  options.servedLog = dir.path() + "served.log";
+  {
+    FakeSearchEngine engine(options);
+    int port = engine.Start();
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    ASSERT_TRUE(client.Get("/web?query=q"));
+    ASSERT_TRUE(client.Get("/weixin?query=q"));
+    ASSERT_TRUE(client.Get("/web?query=q"));
+    ASSERT_TRUE(client.Get("/article?id=1"));
+  }
+  std::ifstream in(options.servedLog);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find('\t')));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(Count(lines[0], "\t/link?url="), 2);  // the first poll's two hits
+  EXPECT_NE(lines[0].find("n2&type=1&ie=utf8\t"), std::string::npos);
+  EXPECT_EQ(lines[0].substr(0, 8), "\t/web\tq\t");
+  EXPECT_EQ(Count(lines[1], "&type=2&ie=utf8"), 2);
+  EXPECT_EQ(Count(lines[2], "\t/link?url="), 3);  // one more on the next poll
+  EXPECT_EQ(lines[3], "\t/article\t");
 }
 
 TEST(FakeSearchEngine, BlockedRequestsHandOutSnuid) {

@@ -169,23 +169,30 @@ long TagObject::CollectAll(std::string_view text, std::string_view tagNames,
   ElementQuery collecting = query;
   collecting.index = kCollect;
   collecting.keepRaw = false;
+  // The first name copies the page; the others find in that copy, with the views of it
+  // that the first name's filter made.
+  std::string_view page = text;
+  sharingViews_ = true;
   auto collect = [&](std::string_view tagName, bool append) {
     collecting.append = append;
-    FindElement(text, tagName, collecting);
+    FindElement(page, tagName, collecting);
+    page = sourceBuffer_;
   };
   elementStarts_.clear();
   elementEnds_.clear();
   if (tagNames.empty()) {
     collect({}, false);
-    return ElementCount();
+  } else {
+    // An empty piece ("div||p") is no tag name; it must not collect every tag.
+    bool append = false;
+    for (const Text& name : SplitText(tagNames, "|")) {
+      if (name.empty()) continue;
+      collect(name, append);
+      append = true;
+    }
   }
-  // An empty piece ("div||p") is no tag name; it must not collect every tag.
-  bool append = false;
-  for (const Text& name : SplitText(tagNames, "|")) {
-    if (name.empty()) continue;
-    collect(name, append);
-    append = true;
-  }
+  sharingViews_ = false;
+  sharedViews_.reset();
   return ElementCount();
 }
 
@@ -277,7 +284,8 @@ Text TagObject::FindElement(std::string_view text, std::string_view tagName,
   scan.keepRaw = query.keepRaw;
   scan.anyTag = tagName.empty();
   // A single find reads the caller's text in place and so leaves the collected page alone.
-  if (collect) sourceBuffer_.assign(text.data(), text.size());
+  const bool inSource = text.data() == sourceBuffer_.data() && text.size() == sourceBuffer_.size();
+  if (collect && !inSource) sourceBuffer_.assign(text.data(), text.size());
   scan.source = collect ? std::string_view(sourceBuffer_) : text;
   if (ignoreCase) {
     searchBuffer_.assign(scan.source.data(), scan.source.size());
@@ -300,7 +308,12 @@ Text TagObject::FindElement(std::string_view text, std::string_view tagName,
   tests.matchMode = query.matchMode;
   tests.allAttributes = query.allAttributes;
   std::optional<TagFilter> filter;
-  if (!tests.empty()) filter.emplace(tests, scan.source);
+  if (!tests.empty()) {
+    std::shared_ptr<PageViews> views = sharedViews_;
+    if (!views) views = MakePageViews(tests, scan.source);
+    if (sharingViews_) sharedViews_ = views;
+    filter.emplace(tests, scan.source, std::move(views));
+  }
 
   Text result = Find(scan, filter ? &*filter : nullptr);
   scanner_.Reset({});

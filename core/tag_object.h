@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace plexaro {
 
 class TagFilter;
+class PageViews;
 
 // What a find looks for besides the tag name, with the defaults of FindElement's optional
 // arguments, so that a caller names only what it changes:
@@ -126,6 +128,9 @@ class TagObject {
   Text lastResult_;
   std::array<long, 2> nestingCounters_{};  // opening tags, closing tags
   TagScanner scanner_;
+  // Within CollectAll: its finds read one page, whose views the filters share.
+  bool sharingViews_ = false;
+  std::shared_ptr<PageViews> sharedViews_;
 };
 
 // The quick-read view's element finder. Nesting counters belong to each instance, so

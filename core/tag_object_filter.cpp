@@ -1,6 +1,7 @@
 #include "core/tag_object_filter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -18,11 +19,31 @@ struct Range {
 
 }  // namespace
 
+// Which bytes of a page start a character, found forward as far as anyone asked: the
+// searches ask only where they match, and a search that never matches reads no bytes here.
+class CharStarts {
+ public:
+  explicit CharStarts(std::string_view page) : page_(page), bits_(page.size() / 64 + 1, 0) {}
+
+  bool At(size_t at) {
+    while (next_ <= at && next_ < page_.size()) {
+      bits_[next_ / 64] |= uint64_t(1) << (next_ % 64);
+      next_ += IsLeadByte(page_[next_]) ? 2 : 1;
+    }
+    return at < page_.size() && (bits_[at / 64] >> (at % 64) & 1) != 0;
+  }
+
+ private:
+  std::string_view page_;
+  std::vector<uint64_t> bits_;
+  size_t next_ = 0;  // the first character start not marked yet
+};
+
 // The page lower-cased (ASCII letters only, as a search ignoring case folds them), the
 // same with tabs, CR and LF made spaces, and which bytes start a character.
-class TagFilter::Views {
+class PageViews {
  public:
-  Views(std::string_view page, bool wantSpaced, bool wantFolded) {
+  PageViews(std::string_view page, bool wantSpaced, bool wantFolded) : starts(page) {
     if (wantFolded) {
       folded.assign(page.data(), page.size());
       AsciiLowerInPlace(folded);
@@ -30,15 +51,12 @@ class TagFilter::Views {
     if (wantSpaced) {
       spaced.assign(page.data(), page.size());
       AsciiLowerInPlace(spaced);
-      std::replace_if(
-          spaced.begin(), spaced.end(), [](char c) { return IsBlank(c); }, ' ');
+      for (char& c : spaced) c = IsBlank(c) ? ' ' : c;
     }
-    starts.assign(page.size() + 1, 0);
-    for (size_t i = 0; i < page.size(); i += IsLeadByte(page[i]) ? 2 : 1) starts[i] = 1;
   }
 
   Text folded, spaced;
-  std::vector<unsigned char> starts;  // 1 where a character starts
+  CharStarts starts;
   size_t examined = 0;
 };
 
@@ -47,7 +65,7 @@ class TagFilter::Views {
 // a position not past the answer has the same answer.
 class TagFilter::Search {
  public:
-  Search(std::string_view needle, const Text& view, Views& views)
+  Search(std::string_view needle, const Text& view, PageViews& views)
       : needle_(AsciiLowerText(needle)), view_(&view), views_(&views) {}
 
   size_t size() const { return needle_.size(); }
@@ -77,7 +95,7 @@ class TagFilter::Search {
       if (!hit) break;
       const size_t at = size_t(static_cast<const char*>(hit) - view.data());
       views_->examined += at + needle_.size() - from;
-      if (views_->starts[at]) return at;
+      if (views_->starts.At(at)) return at;
       from = at + 1;
     }
     if (from < view.size()) views_->examined += view.size() - from;
@@ -86,7 +104,7 @@ class TagFilter::Search {
 
   Text needle_;
   const Text* view_;
-  Views* views_;
+  PageViews* views_;
   bool known_ = false;
   size_t from_ = 0, result_ = kNone;
 };
@@ -100,7 +118,7 @@ struct TagFilter::Reading {
   };
 
   Reading(std::string_view startMarker, std::string_view endMarker, std::string_view wanted,
-          const Text& view, Views& views) {
+          const Text& view, PageViews& views) {
     Text start = PairsToQuotes(startMarker), end = PairsToQuotes(endMarker);
     first.emplace(Attempt{{start, view, views}, {end, view, views}, {wanted, view, views}});
     if (start.find('"') == Text::npos && end.find('"') == Text::npos) return;
@@ -127,7 +145,7 @@ struct TagFilter::Reading {
 };
 
 struct TagFilter::Attribute {
-  Attribute(const Text& name, const Text& value, const Text& view, Views& views)
+  Attribute(const Text& name, const Text& value, const Text& view, PageViews& views)
       : marker(" " + name + "=", view, views), wanted(AsciiLowerText(value)) {
     const Text m = " " + name + "=";
     readings.reserve(4);
@@ -156,9 +174,12 @@ struct TagFilter::Attribute {
   bool lastPass = false;
 };
 
-TagFilter::TagFilter(const TagTests& tests, std::string_view page)
-    : tests_(tests),
-      views_(std::make_unique<Views>(page, !tests.names.empty(), !tests.words.empty())) {
+std::shared_ptr<PageViews> MakePageViews(const TagTests& tests, std::string_view page) {
+  return std::make_shared<PageViews>(page, !tests.names.empty(), !tests.words.empty());
+}
+
+TagFilter::TagFilter(const TagTests& tests, std::string_view page, std::shared_ptr<PageViews> views)
+    : tests_(tests), views_(views ? std::move(views) : MakePageViews(tests, page)) {
   attributes_.reserve(tests.names.size());
   for (size_t i = 0; i < tests.names.size(); ++i) {
     const Text& value = i < tests.values.size() ? tests.values[i] : Text();
@@ -251,9 +272,9 @@ struct AttributeReader::Name {
 };
 
 AttributeReader::AttributeReader(std::string_view page, const std::vector<Text>& names)
-    : page_(page), views_(std::make_unique<TagFilter::Views>(page, false, true)) {
+    : page_(page), views_(std::make_unique<PageViews>(page, false, true)) {
   const Text& view = views_->folded;
-  TagFilter::Views& views = *views_;
+  PageViews& views = *views_;
   names_.reserve(names.size());
   for (const Text& name : names) {
     Name& reader = names_.emplace_back();

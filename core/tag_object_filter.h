@@ -36,10 +36,16 @@ struct TagTests {
   bool empty() const { return names.empty() && words.empty(); }
 };
 
+// The copies of a page that the tests search. Made once per page: the filters of one
+// collect (one per tag name, all with the same tests) share them.
+class PageViews;
+std::shared_ptr<PageViews> MakePageViews(const TagTests& tests, std::string_view page);
+
 class TagFilter {
  public:
-  // Prepares the tests for `page`, which must stay alive and unchanged while in use.
-  TagFilter(const TagTests& tests, std::string_view page);
+  // Prepares the tests for `page`, which must stay alive and unchanged while in use;
+  // `views` from MakePageViews(tests, page), made here when null.
+  TagFilter(const TagTests& tests, std::string_view page, std::shared_ptr<PageViews> views = {});
   ~TagFilter();
   TagFilter(const TagFilter&) = delete;
   TagFilter& operator=(const TagFilter&) = delete;
@@ -54,7 +60,6 @@ class TagFilter {
 
  private:
   friend class AttributeReader;
-  class Views;
   class Search;
   struct Reading;
   struct Attribute;
@@ -65,7 +70,7 @@ class TagFilter {
   const TagTests& tests_;
   std::vector<Attribute> attributes_;
   std::vector<Search> words_;
-  std::unique_ptr<Views> views_;
+  std::shared_ptr<PageViews> views_;
 };
 
 // TagObject::Attribute's reading form on pieces of one page, for pieces whose starts
@@ -86,7 +91,7 @@ class AttributeReader {
  private:
   struct Name;
   std::string_view page_;
-  std::unique_ptr<TagFilter::Views> views_;
+  std::unique_ptr<PageViews> views_;
   std::vector<Name> names_;
 };
 

@@ -1,6 +1,8 @@
 #include "quickread/bare_text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -183,57 +185,129 @@ bool operator==(const BareRef& a, const BareRef& b) {
   return true;
 }
 
+// A walk's steps are edges_[firstEdge, firstEdge + edgeCount); its bare text lies in
+// the arena.
 struct BareTextIndex::Walk {
-  Text bare;
-  std::vector<size_t> edges;   // positions stepped on: each "<" and each tag end, ascending
-  std::vector<size_t> bareAt;  // length of `bare` at each edge
-  size_t mergedAt = kNone;     // where it met an earlier walk
-  mutable std::vector<uint32_t> prefix;  // hash of bare[0, i), made on the first Hash
+  size_t firstEdge = 0, edgeCount = 0;
+  const char* bare = nullptr;
+  size_t bareSize = 0;
+  size_t mergedAt = kNone;  // where it met an earlier walk
 
-  void Edge(size_t at) {
-    edges.push_back(at);
-    bareAt.push_back(bare.size());
-  }
-  long OffsetAt(size_t at) const {
-    auto it = std::lower_bound(edges.begin(), edges.end(), at);
-    if (it == edges.end() || *it != at) return -1;
-    return long(bareAt[size_t(it - edges.begin())]);
-  }
   std::string_view Slice(size_t from, size_t to) const {
-    return std::string_view(bare).substr(from, to - from);
+    return std::string_view(bare, bareSize).substr(from, to - from);
   }
+};
+
+// Bare texts of walks, each followed by a byte of no walk, so slices of different walks
+// never join into one.
+struct BareTextIndex::Chunk {
+  static constexpr size_t kSize = size_t(1) << 18;
+  std::unique_ptr<char[]> bytes;
+  size_t capacity = 0, used = 0;
+  mutable std::vector<uint32_t> prefix;  // hash of bytes[0, i), extended on each Hash
 };
 
 struct BareTextIndex::Finders {
   explicit Finders(std::string_view page)
-      : anchorEnds(page, IsClosingAnchor), tagEnds(page, IsTagEnd) {}
+      : anchorEnds(page, IsClosingAnchor), tagEnds(page, IsTagEnd), page_(page) {
+    isTagStart.assign(page.size() / 64 + 1, 0);
+    for (const char *at = page.data(), *end = at + page.size();
+         (at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at)))); ++at) {
+      const size_t p = size_t(at - page.data());
+      isTagStart[p / 64] |= uint64_t(1) << (p % 64);
+    }
+    startsBefore.resize(isTagStart.size());
+    uint32_t count = 0;
+    for (size_t w = 0; w < isTagStart.size(); ++w) {
+      startsBefore[w] = count;
+      count += uint32_t(std::popcount(isTagStart[w]));
+    }
+    steppedBy.assign(count, 0);
+  }
+  // The number of the "<" at `at` among the page's "<", or kNone: one bit count, as
+  // every later walk asks at each "<" it meets.
+  size_t TagStart(size_t at) const {
+    if (at >= page_.size() || page_[at] != '<') return kNone;
+    const uint64_t below = (uint64_t(1) << (at % 64)) - 1;
+    return startsBefore[at / 64] + size_t(std::popcount(isTagStart[at / 64] & below));
+  }
+
   PositionList anchorEnds, tagEnds;
+  std::string_view page_;
+  std::vector<uint64_t> isTagStart;    // a bit per page byte: whether it is "<"
+  std::vector<uint32_t> startsBefore;  // per word of isTagStart: the "<" before it
+  std::vector<uint32_t> steppedBy;     // per "<": the later walk that stepped on it, or 0
 };
 
 BareTextIndex::BareTextIndex(std::string_view page) : page_(page) {
-  auto walk = std::make_unique<Walk>();
-  walk->bare.reserve(page.size() / 2);
+  scratch_.reserve(page.size() / 2);
   const size_t tagStarts = size_t(std::count(page.begin(), page.end(), '<'));
-  walk->edges.reserve(2 * tagStarts);
-  walk->bareAt.reserve(2 * tagStarts);
+  edges_.reserve(2 * tagStarts);
+  bareAt_.reserve(2 * tagStarts);
   ForwardFinder anchorEnds(page, IsClosingAnchor);
   ForwardFinder tagEnds(page, IsTagEnd);
-  Walk& w = *walk;
   WalkTags(
-      page, 0, anchorEnds, tagEnds, [&](size_t, size_t end) { w.Edge(end); },
-      [&](size_t at, size_t length) { AppendBareChar(page, at, length, w.bare); },
+      page, 0, anchorEnds, tagEnds, [&](size_t, size_t end) { Edge(end, scratch_.size()); },
+      [&](size_t at, size_t length) { AppendBareChar(page, at, length, scratch_); },
       [&](size_t at) {
-        w.Edge(at);
+        Edge(at, scratch_.size());
         return false;
       });
-  AddWalk(std::move(walk));
+  Store(Walk{});
 }
 
 BareTextIndex::~BareTextIndex() = default;
 
-void BareTextIndex::AddWalk(std::unique_ptr<Walk> walk) {
-  if (!walk->bare.empty()) byBuffer_[walk->bare.data()] = walk.get();
-  walks_.push_back(std::move(walk));
+void BareTextIndex::Edge(size_t at, size_t bareSize) {
+  edges_.push_back(at);
+  bareAt_.push_back(bareSize);
+}
+
+const BareTextIndex::Walk& BareTextIndex::Store(Walk walk) {
+  walk.edgeCount = edges_.size() - walk.firstEdge;
+  const size_t size = scratch_.size();
+  if (size > 0) {
+    if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < size + 1) {
+      Chunk chunk;
+      chunk.capacity = std::max(Chunk::kSize, size + 1);
+      chunk.bytes = std::make_unique<char[]>(chunk.capacity);
+      byAddress_[chunk.bytes.get()] = chunks_.size();
+      chunks_.push_back(std::move(chunk));
+    }
+    Chunk& chunk = chunks_.back();
+    walk.bare = chunk.bytes.get() + chunk.used;
+    walk.bareSize = size;
+    std::memcpy(chunk.bytes.get() + chunk.used, scratch_.data(), size);
+    chunk.used += size + 1;
+    scratch_.clear();
+  }
+  walks_.push_back(walk);
+  return walks_.back();
+}
+
+long BareTextIndex::OffsetAt(const Walk& walk, size_t at) const {
+  const auto first = edges_.begin() + long(walk.firstEdge);
+  const auto last = first + long(walk.edgeCount);
+  const auto it = std::lower_bound(first, last, at);
+  if (it == last || *it != at) return -1;
+  return long(bareAt_[size_t(it - edges_.begin())]);
+}
+
+const BareTextIndex::Walk* BareTextIndex::SteppedBy(size_t at) const {
+  if (!finders_) return nullptr;
+  const size_t tag = finders_->TagStart(at);
+  if (tag != kNone) return finders_->steppedBy[tag] ? &walks_[finders_->steppedBy[tag]] : nullptr;
+  auto it = otherStarts_.find(at);
+  return it == otherStarts_.end() ? nullptr : &walks_[it->second];
+}
+
+void BareTextIndex::MarkStepped(size_t at, size_t walk) {
+  const size_t tag = finders_->TagStart(at);
+  if (tag == kNone) {
+    otherStarts_.emplace(at, uint32_t(walk));
+  } else if (finders_->steppedBy[tag] == 0) {
+    finders_->steppedBy[tag] = uint32_t(walk);
+  }
 }
 
 // A walk from a position the walks so far never stepped on. It stops at the first "<"
@@ -241,37 +315,32 @@ void BareTextIndex::AddWalk(std::unique_ptr<Walk> walk) {
 const BareTextIndex::Walk* BareTextIndex::WalkFrom(size_t start) {
   if (!IsCharBoundary(page_, start)) return nullptr;
   if (!finders_) finders_ = std::make_unique<Finders>(page_);
-  auto walk = std::make_unique<Walk>();
-  Walk& w = *walk;
+  Walk w;
+  w.firstEdge = edges_.size();
   const size_t number = walks_.size();
-  w.Edge(start);
+  Edge(start, 0);
   WalkTags(
       page_, start, finders_->anchorEnds, finders_->tagEnds,
-      [&](size_t, size_t end) { w.Edge(end); },
-      [&](size_t at, size_t length) { AppendBareChar(page_, at, length, w.bare); },
+      [&](size_t, size_t end) { Edge(end, scratch_.size()); },
+      [&](size_t at, size_t length) { AppendBareChar(page_, at, length, scratch_); },
       [&](size_t at) {
         if (at == start) return false;
-        w.Edge(at);
-        if (SteppedOn(at)) {
+        Edge(at, scratch_.size());
+        if (OffsetAt(walks_.front(), at) >= 0 || SteppedBy(at)) {
           w.mergedAt = at;
           return true;
         }
-        stepped_.emplace(at, number);
+        MarkStepped(at, number);
         return false;
       });
-  stepped_.emplace(start, number);
-  AddWalk(std::move(walk));
-  return walks_.back().get();
+  MarkStepped(start, number);
+  return &Store(w);
 }
 
-bool BareTextIndex::SteppedOn(size_t at) const {
-  return walks_.front()->OffsetAt(at) >= 0 || stepped_.count(at) > 0;
-}
-
+// The walk that steps on `at`, made when none does yet; valid until the next one is made.
 const BareTextIndex::Walk* BareTextIndex::WalkThrough(size_t at) {
-  if (walks_.front()->OffsetAt(at) >= 0) return walks_.front().get();
-  auto it = stepped_.find(at);
-  if (it != stepped_.end()) return walks_[it->second].get();
+  if (OffsetAt(walks_.front(), at) >= 0) return &walks_.front();
+  if (const Walk* walk = SteppedBy(at)) return walk;
   return WalkFrom(at);
 }
 
@@ -304,13 +373,14 @@ BareRef BareTextIndex::Of(size_t start, size_t end) {
   for (size_t at = start; at < end;) {
     const Walk* walk = WalkThrough(at);
     if (!walk) return Computed(start, end);
-    const size_t from = size_t(walk->OffsetAt(at));
-    const long to = walk->OffsetAt(end);
+    const size_t from = size_t(OffsetAt(*walk, at));
+    const long to = OffsetAt(*walk, end);
     if (to >= long(from)) {
       return out.Add(walk->Slice(from, size_t(to))) ? out : Computed(start, end);
     }
-    const auto last = std::upper_bound(walk->edges.begin(), walk->edges.end(), end) - 1;
-    const size_t q = *last, atQ = walk->bareAt[size_t(last - walk->edges.begin())];
+    const auto first = edges_.begin() + long(walk->firstEdge);
+    const auto last = std::upper_bound(first, first + long(walk->edgeCount), end) - 1;
+    const size_t q = *last, atQ = bareAt_[size_t(last - edges_.begin())];
     if (!out.Add(walk->Slice(from, atQ))) return Computed(start, end);
     if (q == walk->mergedAt) {
       at = q;  // the earlier walk goes on from here
@@ -344,15 +414,15 @@ BareRef BareTextIndex::Of(size_t start, size_t end) {
   return out;
 }
 
-const BareTextIndex::Walk* BareTextIndex::Holder(std::string_view view) const {
+const BareTextIndex::Chunk* BareTextIndex::Holder(std::string_view view) const {
   if (view.empty()) return nullptr;
-  auto it = byBuffer_.upper_bound(view.data());
-  if (it == byBuffer_.begin()) return nullptr;
+  auto it = byAddress_.upper_bound(view.data());
+  if (it == byAddress_.begin()) return nullptr;
   --it;
-  const Text& bare = it->second->bare;
+  const Chunk& chunk = chunks_[it->second];
   std::less<const char*> before;
-  if (before(view.data(), bare.data())) return nullptr;
-  return before(bare.data() + bare.size(), view.data() + view.size()) ? nullptr : it->second;
+  if (before(view.data(), chunk.bytes.get())) return nullptr;
+  return before(chunk.bytes.get() + chunk.used, view.data() + view.size()) ? nullptr : &chunk;
 }
 
 namespace {
@@ -398,21 +468,18 @@ bool BareTextIndex::Contains(const BareRef& whole, const BareRef& part) const {
 }
 
 uint64_t BareTextIndex::PieceHash(std::string_view piece) const {
-  const Walk* walk = Holder(piece);
+  const Chunk* chunk = Holder(piece);
   uint64_t hash = 0;
-  if (!walk) {
+  if (!chunk) {
     for (char c : piece) hash = Step(hash, c);
     return hash;
   }
-  std::vector<uint32_t>& prefix = walk->prefix;
-  if (prefix.empty()) {
-    prefix.resize(walk->bare.size() + 1);
-    prefix[0] = 0;
-    for (size_t i = 0; i < walk->bare.size(); ++i) {
-      prefix[i + 1] = uint32_t(Step(prefix[i], walk->bare[i]));
-    }
+  std::vector<uint32_t>& prefix = chunk->prefix;
+  if (prefix.empty()) prefix.push_back(0);
+  for (size_t i = prefix.size() - 1; i < chunk->used; ++i) {
+    prefix.push_back(uint32_t(Step(prefix[i], chunk->bytes[i])));
   }
-  const size_t from = size_t(piece.data() - walk->bare.data()), to = from + piece.size();
+  const size_t from = size_t(piece.data() - chunk->bytes.get()), to = from + piece.size();
   return (prefix[to] + kModulus -
           uint64_t(prefix[from]) * PowerMod(kBase, piece.size()) % kModulus) %
          kModulus;

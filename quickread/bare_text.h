@@ -71,27 +71,36 @@ class BareTextIndex {
   bool Contains(const BareRef& whole, const BareRef& part) const;
 
   // A hash of the bytes, equal for equal texts; O(pieces) for slices of this index's
-  // walks once a first call has indexed their walk.
+  // walks once a first call has indexed the bare texts made so far.
   uint64_t Hash(const BareRef& text) const;
 
  private:
   struct Walk;
+  struct Chunk;
   struct Finders;
-  void AddWalk(std::unique_ptr<Walk> walk);
   const Walk* WalkFrom(size_t start);
   const Walk* WalkThrough(size_t at);
-  bool SteppedOn(size_t at) const;
+  const Walk* SteppedBy(size_t at) const;  // the later walk that stepped on "<" at `at`
+  void MarkStepped(size_t at, size_t walk);
+  long OffsetAt(const Walk& walk, size_t at) const;
+  void Edge(size_t at, size_t bareSize);
+  const Walk& Store(Walk walk);  // moves scratch_ into the arena as the walk's bare text
   size_t TagEnd(size_t at, size_t limit);
   BareRef Computed(size_t start, size_t end);
-  const Walk* Holder(std::string_view view) const;  // the walk whose bare text holds view
+  const Chunk* Holder(std::string_view view) const;  // the arena chunk holding view
   uint64_t PieceHash(std::string_view piece) const;
 
+  // Walks are plain records over shared storage: a page of many small elements makes
+  // hundreds of thousands of them, and one allocation each would cost more than the walks.
   std::string_view page_;
-  std::vector<std::unique_ptr<Walk>> walks_;     // walks_[0] from the page start
-  std::unordered_map<size_t, size_t> stepped_;   // "<" of later walks -> walk number
-  std::map<const char*, const Walk*> byBuffer_;  // bare-text buffers by address
-  std::unique_ptr<Finders> finders_;             // made for the first later walk
-  std::deque<Text> computed_;                    // bare texts of other parts
+  std::vector<Walk> walks_;                  // walks_[0] from the page start
+  std::vector<size_t> edges_, bareAt_;       // each walk's steps, one run per walk
+  std::vector<Chunk> chunks_;                // the bare texts of the walks, one after another
+  std::map<const char*, size_t> byAddress_;  // chunks by address
+  Text scratch_;                             // the bare text of the walk being made
+  std::unique_ptr<Finders> finders_;         // made for the first later walk
+  std::unordered_map<size_t, uint32_t> otherStarts_;  // later walks starting off a "<"
+  std::deque<Text> computed_;                         // bare texts of other parts
 };
 
 }  // namespace plexaro

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -23,17 +24,19 @@ template <typename T, typename KeyOf>
 void SortByKeyProbing(std::vector<T>& items, bool descending, KeyOf keyOf) {
   const size_t n = items.size();
   if (n < 2) return;
-  std::vector<size_t> keys(n);
-  for (size_t i = 0; i < n; ++i) keys[i] = size_t(keyOf(items[i]));
-  std::vector<size_t> distinct = keys;
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  auto rankOf = [&](size_t key) {
-    return size_t(std::lower_bound(distinct.begin(), distinct.end(), key) - distinct.begin());
-  };
-
+  // Ranks of the keys, from one sort of (key, item) pairs.
+  std::vector<std::pair<size_t, size_t>> byKey(n);
+  for (size_t i = 0; i < n; ++i) byKey[i] = {size_t(keyOf(items[i])), i};
+  std::sort(byKey.begin(), byKey.end());
+  std::vector<size_t> ranks(n);
+  size_t rankCount = 0;
+  for (size_t j = 0; j < n; ++j) {
+    if (j > 0 && byKey[j].first != byKey[j - 1].first) ++rankCount;
+    ranks[byKey[j].second] = rankCount;
+  }
+  ++rankCount;
   // Fenwick tree over key ranks: how many placed items have a key of rank below r.
-  std::vector<size_t> tree(distinct.size() + 1, 0);
+  std::vector<uint32_t> tree(rankCount + 1, 0);
   auto countBelow = [&](size_t rank) {
     size_t sum = 0;
     for (size_t r = rank; r > 0; r -= r & (~r + 1)) sum += tree[r];
@@ -43,12 +46,13 @@ void SortByKeyProbing(std::vector<T>& items, bool descending, KeyOf keyOf) {
     for (size_t r = rank + 1; r < tree.size(); r += r & (~r + 1)) ++tree[r];
   };
 
-  // Per rank: items that went to the front of their run (latest first at the end) and
-  // items that went to its end.
-  std::vector<std::vector<size_t>> fronts(distinct.size()), backs(distinct.size());
+  // Per item: its rank and whether it went to the front of its run (the latest front
+  // comes first) or to its end. Laid out as one flat array, without a list per key.
+  std::vector<size_t> fronts(rankCount, 0), backs(rankCount, 0);
+  std::vector<bool> toFronts(n);
   for (size_t i = 0; i < n; ++i) {
     PumpEvents();
-    const size_t rank = rankOf(keys[i]);
+    const size_t rank = ranks[i];
     const size_t placed = i;
     const size_t probe = (placed + 1) / 2;  // 1-based; 0 when nothing is placed yet
     const size_t smaller = countBelow(rank);
@@ -61,23 +65,26 @@ void SortByKeyProbing(std::vector<T>& items, bool descending, KeyOf keyOf) {
       toFront = !(probe >= 1 && probe <= smaller);
     }
     if (placed == 0) toFront = false;
-    (toFront ? fronts : backs)[rank].push_back(i);
+    toFronts[i] = toFront;
+    ++(toFront ? fronts : backs)[rank];
     place(rank);
   }
-
+  // Where each run starts, then each item's place: fronts fill their part from its end.
+  std::vector<size_t> nextFront(rankCount), nextBack(rankCount);
+  size_t at = 0;
+  for (size_t k = 0; k < rankCount; ++k) {
+    const size_t r = descending ? rankCount - 1 - k : k;
+    nextFront[r] = at + fronts[r];
+    nextBack[r] = at + fronts[r];
+    at += fronts[r] + backs[r];
+  }
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) {
+    order[toFronts[i] ? --nextFront[ranks[i]] : nextBack[ranks[i]]++] = i;
+  }
   std::vector<T> sorted;
   sorted.reserve(n);
-  auto emitRank = [&](size_t rank) {
-    for (auto it = fronts[rank].rbegin(); it != fronts[rank].rend(); ++it) {
-      sorted.push_back(std::move(items[*it]));
-    }
-    for (size_t i : backs[rank]) sorted.push_back(std::move(items[i]));
-  };
-  if (descending) {
-    for (size_t r = distinct.size(); r-- > 0;) emitRank(r);
-  } else {
-    for (size_t r = 0; r < distinct.size(); ++r) emitRank(r);
-  }
+  for (size_t i : order) sorted.push_back(std::move(items[i]));
   items = std::move(sorted);
 }
 

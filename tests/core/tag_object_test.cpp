@@ -405,6 +405,45 @@ TEST(CollectAll, ASingleFindLeavesTheCollectedElementsAlone) {
   EXPECT_EQ(copy.ElementText(2), "<div>two</div>");
 }
 
+// The names of one collect share one reading of the page; each must still find what a
+// collect of that name alone finds, also when the page is the collected page itself, and
+// the next collect reads its own page.
+TEST(CollectAll, SeveralNamesFindWhatEachNameFindsAlone) {
+  const Text pages[] = {
+      "<div class=\"a b\"><img\tsrc=x.png class=a><a href=1 class='a'>t</a></div>"
+      "<IMG SRC=\"y\"><div class=c title=a>u</div><a class=a>v</a>",
+      "<a class=a title=a>w</a><img class=\"a\" src=z><div src=q class=a>x</div>"};
+  const ElementQuery queries[] = {
+      {.attributeNames = {"class"}, .attributeValues = {"a"}},
+      {.attributeNames = {"class", "src"}, .attributeValues = {"", ""}},
+      {.attributeNames = {"class", "title"}, .attributeValues = {"a", "a"}, .matchMode = 1},
+      {.contentFilter = "href|title"},
+      {.attributeNames = {"class"},
+       .attributeValues = {"a"},
+       .contentFilter = "src",
+       .allAttributes = true},
+  };
+  TagObject together;
+  for (const ElementQuery& query : queries) {
+    for (const Text& page : pages) {
+      TagObject alone;
+      std::vector<Text> expected;
+      for (const char* name : {"div", "img", "a"}) {
+        const long n = alone.CollectAll(page, name, query);
+        for (long i = 1; i <= n; ++i) expected.push_back(alone.ElementText(i));
+      }
+      for (int round = 0; round < 2; ++round) {
+        const std::string_view source =
+            round == 0 ? std::string_view(page) : together.CollectedText();
+        ASSERT_EQ(together.CollectAll(source, "div|img|a", query), long(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) {
+          EXPECT_EQ(together.ElementText(long(i) + 1), expected[i]) << i << " round " << round;
+        }
+      }
+    }
+  }
+}
+
 TEST(TagObject, LastResultIsTheLastSingleFind) {
   TagObject tags;
   EXPECT_EQ(tags.LastResult(), "");

@@ -110,6 +110,33 @@ TEST(BareTextIndex, ContainmentAndHashFollowTheBytes) {
   EXPECT_FALSE(index.Contains(text("\xB0\xA1"), text("\xA1")));
 }
 
+// Each "<div>" hides inside a comment-like tag of the walk from the page start, so each
+// element gets a walk of its own; together their bare texts fill several blocks of the
+// index's storage, and parts reach across them.
+TEST(BareTextIndex, ManyWalksKeepTheirBytesAndHashes) {
+  Text page;
+  std::vector<size_t> starts;
+  for (int k = 0; k < 700; ++k) {
+    page += "<!--";
+    starts.push_back(page.size());
+    page += "<div>" + std::to_string(k) + Text(1000, char('a' + k % 26));
+  }
+  starts.push_back(page.size());
+  BareTextIndex index(page);
+  for (size_t k = 0; k + 1 < starts.size(); ++k) {
+    for (size_t span : {size_t(1), size_t(3)}) {
+      const size_t a = starts[k], b = starts[std::min(k + span, starts.size() - 1)];
+      const Text own = BareText(std::string_view(page).substr(a, b - a));
+      const BareRef part = index.Of(a, b);
+      ASSERT_EQ(part.ToText(), own) << "[" << a << ", " << b << ")";
+      ASSERT_EQ(index.Hash(part), index.Hash(BareRef(own))) << "[" << a << ", " << b << ")";
+    }
+  }
+  const BareRef first = index.Of(starts[0], starts[1]), last = index.Of(starts[698], starts[699]);
+  EXPECT_TRUE(index.Contains(index.Of(starts[0], starts[699]), last));
+  EXPECT_FALSE(index.Contains(first, last));
+}
+
 TEST(BareRef, PiecesCompareAndHashAsTheirBytes) {
   const Text one = "abcdef", two = "abc", three = "def";
   BareRef joined;

@@ -37,18 +37,16 @@ void MonitorRun::Wake() {
   pacer_.Wake();
 }
 
-void MonitorRun::WorkerStarted() {
-  ++runningWorkers_;
-  PublishCaption();
-}
+void MonitorRun::WorkerStarted() { CountWorker(+1); }
 
-void MonitorRun::WorkerEnded() {
-  --runningWorkers_;
-  PublishCaption();
-}
+void MonitorRun::WorkerEnded() { CountWorker(-1); }
 
-void MonitorRun::PublishCaption() {
-  environment_.host->CaptionChanged(RunningCaption(runningWorkers_.load()));
+void MonitorRun::CountWorker(int change) {
+  // Counting and publishing under one lock: otherwise two workers starting together can
+  // publish their counts out of order and leave the caption one short for good.
+  std::lock_guard<std::mutex> lock(countMutex_);
+  int running = runningWorkers_ += change;
+  environment_.host->CaptionChanged(RunningCaption(running));
 }
 
 bool MonitorRun::ClaimTrim(SteadyClock::time_point now) {

@@ -77,11 +77,12 @@ class MonitorRun {
   bool ClaimTrim(SteadyClock::time_point now);
 
  private:
-  void PublishCaption();
+  void CountWorker(int change);
 
   MonitorEnvironment environment_;
   SteadyTime& time_;
   std::atomic<bool> stopRequested_{false};
+  std::mutex countMutex_;
   std::atomic<int> runningWorkers_{0};
   std::mutex wakeMutex_;
   std::condition_variable wakeSignal_;

@@ -1,4 +1,5 @@
 #include "core/monitor_control.h"
+#include "core/monitor_run.h"
 #include "core/monitor_worker.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +359,30 @@ TEST_F(MonitorControlTest, AWorkerPausesItsRefreshSecondsOnTheRunsTime) {
   time.Advance(1001ms);
   EXPECT_TRUE(PollUntil(control, [&] { return HandOverCount() == 2; }));
   control.Shutdown();
+}
+
+// Workers that start or end together must leave the caption at the final count: a count
+// published after a later one would stay on screen until the next worker comes or goes.
+TEST_F(MonitorControlTest, WorkersStartingAndEndingTogetherLeaveTheRightCount) {
+  constexpr int kWorkers = 16;
+  for (int trial = 0; trial < 100; ++trial) {
+    MonitorRun run(Environment());
+    for (auto step : {&MonitorRun::WorkerStarted, &MonitorRun::WorkerEnded}) {
+      std::atomic<int> ready{0};
+      std::vector<std::thread> threads;
+      for (int i = 0; i < kWorkers; ++i) {
+        threads.emplace_back([&] {
+          ++ready;
+          while (ready.load() < kWorkers) std::this_thread::yield();
+          (run.*step)();
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      std::lock_guard<std::mutex> lock(host_.mutex);
+      int expected = step == &MonitorRun::WorkerStarted ? kWorkers : 0;
+      ASSERT_EQ(host_.captions.back(), RunningCaption(expected)) << "trial " << trial;
+    }
+  }
 }
 
 }  // namespace

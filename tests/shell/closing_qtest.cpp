@@ -9,7 +9,13 @@
 namespace plexaro {
 namespace {
 
+// Sanitized builds start threads and serve pages several times slower; fewer trials keep
+// them within their time limit on a shared machine while still closing at varied moments.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kTrialsPerWay = 8;
+#else
 constexpr int kTrialsPerWay = 20;
+#endif
 constexpr auto kFastStarts = std::chrono::milliseconds(2);
 
 enum class Way { kCloseBox, kTray };

@@ -123,6 +123,15 @@ class MonitorControlTest : public ::testing::Test {
     return host_.handOvers.size();
   }
 
+  // The (configuration, keyword) pairs whose workers handed over at least once: a loaded
+  // machine may let one worker finish a second cycle before another's first.
+  std::set<std::pair<size_t, size_t>> WorkersHeardFrom() {
+    std::lock_guard<std::mutex> lock(host_.mutex);
+    std::set<std::pair<size_t, size_t>> workers;
+    for (const auto& record : host_.handOvers) workers.insert({record.config, record.keyword});
+    return workers;
+  }
+
   Text directory_;
   MonitorConfigList configs_;
   RecordingHost host_;
@@ -137,14 +146,10 @@ TEST_F(MonitorControlTest, StartsOneWorkerPerKeywordOfEnabledConfigurations) {
   control.OnStartButton();
   EXPECT_EQ(host_.saves, 1);
   ASSERT_TRUE(PollUntil(control, [&] { return control.Caption() == RunningCaption(4); }));
-  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() >= 4; }));
-  {
-    std::lock_guard<std::mutex> lock(host_.mutex);
-    std::set<std::pair<size_t, size_t>> workers;
-    for (const auto& record : host_.handOvers) workers.insert({record.config, record.keyword});
-    // The empty keyword keeps its index: b is keyword 3.
-    EXPECT_EQ(workers, (std::set<std::pair<size_t, size_t>>{{1, 1}, {1, 3}, {3, 1}, {3, 2}}));
-  }
+  ASSERT_TRUE(PollUntil(control, [&] { return WorkersHeardFrom().size() >= 4; }));
+  // The empty keyword keeps its index: b is keyword 3.
+  EXPECT_EQ(WorkersHeardFrom(),
+            (std::set<std::pair<size_t, size_t>>{{1, 1}, {1, 3}, {3, 1}, {3, 2}}));
   control.OnStartButton();
   ASSERT_TRUE(PollUntil(control, [&] { return !control.IsActive(); }));
   EXPECT_EQ(host_.stoppedMessages, 1);
@@ -284,14 +289,11 @@ TEST_F(MonitorControlTest, ClashingRefreshListNamesAreReportedOnceAndMonitoringG
   AddConfig({"same"});
   MonitorControl control(Environment());
   control.OnStartButton();
-  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() >= 3; }));
+  ASSERT_TRUE(PollUntil(control, [&] { return WorkersHeardFrom().size() >= 3; }));
   control.Shutdown();
   std::lock_guard<std::mutex> lock(host_.mutex);
   ASSERT_EQ(host_.problems.size(), 1u);
   EXPECT_NE(host_.problems[0].find(".txt"), Text::npos);
-  std::set<std::pair<size_t, size_t>> workers;
-  for (const auto& record : host_.handOvers) workers.insert({record.config, record.keyword});
-  EXPECT_EQ(workers.size(), 3u);
 }
 
 TEST_F(MonitorControlTest, ASeenListThatCannotBeSavedIsSaidOnceAndMonitoringGoesOn) {
@@ -318,15 +320,13 @@ TEST_F(MonitorControlTest, AThreadThatCannotBeMadeIsSkippedAndSaid) {
   };
   MonitorControl control(environment);
   control.OnStartButton();
-  ASSERT_TRUE(PollUntil(control, [&] { return HandOverCount() >= 2; }));
+  ASSERT_TRUE(PollUntil(control, [&] { return WorkersHeardFrom().size() >= 2; }));
   ASSERT_TRUE(PollUntil(control, [&] { return control.Caption() == RunningCaption(2); }));
   control.Shutdown();
+  EXPECT_EQ(WorkersHeardFrom(), (std::set<std::pair<size_t, size_t>>{{1, 1}, {1, 3}}));
   std::lock_guard<std::mutex> lock(host_.mutex);
   ASSERT_EQ(host_.problems.size(), 1u);
   EXPECT_NE(host_.problems[0].find("b"), Text::npos);
-  std::set<size_t> keywords;
-  for (const auto& record : host_.handOvers) keywords.insert(record.keyword);
-  EXPECT_EQ(keywords, (std::set<size_t>{1, 3}));
 }
 
 TEST_F(MonitorControlTest, TheQuietSecondIsCountedOnTheRunsTime) {

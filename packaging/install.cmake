@@ -7,17 +7,30 @@ set(PLEXARO_SCREENSHOT_URL
 
 install(TARGETS plexaro-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page, compressed as Debian keeps them.
-set(PLEXARO_MAN ${PLEXARO_GENERATED}/plexaro-cli.1.gz)
-add_custom_command(OUTPUT ${PLEXARO_MAN}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PLEXARO_GENERATED}
-  COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/docs/plexaro-cli.1 > ${PLEXARO_MAN}
-  DEPENDS ${CMAKE_SOURCE_DIR}/docs/plexaro-cli.1
-  COMMENT "Compressing the manual page")
-add_custom_target(plexaro-man ALL DEPENDS ${PLEXARO_MAN})
-install(FILES ${PLEXARO_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages and the changelog, compressed as Debian keeps them.
+set(PLEXARO_COMPRESSED)
+function(plexaro_compress source name)
+  set(output ${PLEXARO_GENERATED}/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PLEXARO_GENERATED}
+    COMMAND gzip -9 -n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}")
+  set(PLEXARO_COMPRESSED ${PLEXARO_COMPRESSED} ${output} PARENT_SCOPE)
+endfunction()
+plexaro_compress(${CMAKE_SOURCE_DIR}/docs/plexaro-cli.1 plexaro-cli.1)
+plexaro_compress(${CMAKE_SOURCE_DIR}/docs/plexaro.1 plexaro.1)
+plexaro_compress(${PLEXARO_PACKAGING}/changelog changelog)
+add_custom_target(plexaro-docs ALL DEPENDS ${PLEXARO_COMPRESSED})
+install(FILES ${PLEXARO_GENERATED}/plexaro-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The package's version is the project's: its changelog must have an entry for it.
+file(STRINGS ${PLEXARO_PACKAGING}/changelog PLEXARO_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT PLEXARO_CHANGELOG_TOP MATCHES "^plexaro \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: the first entry is not version ${PROJECT_VERSION}")
+endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.html ${CMAKE_SOURCE_DIR}/docs/plexaro-window.png
+  ${PLEXARO_PACKAGING}/copyright ${PLEXARO_GENERATED}/changelog.gz
   DESTINATION ${PLEXARO_DOCDIR})
 
 # systemd looks for user units below the prefix's lib/, whatever LIBDIR is.
@@ -27,6 +40,7 @@ install(FILES ${PLEXARO_GENERATED}/plexaro-monitor.service DESTINATION lib/syste
 
 if(TARGET plexaro)
   install(TARGETS plexaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PLEXARO_GENERATED}/plexaro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   configure_file(${PLEXARO_PACKAGING}/plexaro.desktop.in
     ${PLEXARO_GENERATED}/${PLEXARO_APP_ID}.desktop @ONLY)
   install(FILES ${PLEXARO_GENERATED}/${PLEXARO_APP_ID}.desktop
@@ -55,10 +69,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME plexaro)
 set(CPACK_PACKAGE_VENDOR Zavrin)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "watch the web for new pages about chosen topics")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Plexaro polls a search engine for the keywords of its monitoring configurations and\n"
-  "shows the hits not seen before at the top of its list, with a sound and a desktop\n"
-  "notification. plexaro-cli monitors the same configurations without a window.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION  # lines under 80 characters
+  "Plexaro polls a search engine for the keywords of its monitoring\n"
+  "configurations and shows the hits not seen before at the top of its list,\n"
+  "with a sound and a desktop notification. plexaro-cli monitors the same\n"
+  "configurations without a window.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Plexaro developers <zavrin@users.noreply.github.com>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PLEXARO_HOMEPAGE})

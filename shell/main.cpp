@@ -1,6 +1,7 @@
 // plexaro: the desktop program. Opens the configuration file in its data directory
 // (--dir DIR, or the one core/data_directory.h chooses), shows the main window and runs
-// until it is closed. A second start on the same directory brings the first to the front.
+// until it is closed or asked to stop (SIGTERM, SIGHUP, SIGINT; it saves as on closing).
+// A second start on the same directory brings the first to the front.
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "shell/images.h"
 #include "shell/main_window.h"
 #include "shell/qt_text.h"
+#include "shell/quit_signals.h"
 #include "shell/single_instance.h"
 #include "shell/startup_report.h"
 #include "web/files.h"
@@ -87,6 +89,7 @@ int main(int argc, char* argv[]) {
     notices.SetParent(&window);
     if (programOptions.exitWhenShown) ExitWhenFirstPainted(window);
     instance.Listen([&window] { window.BringToFront(); });
+    QuitSignals quitSignals([&window] { window.ExitFromTray(); });  // saves as the tray's exit
     window.show();
     status = app.exec();
     instance.StopListening();

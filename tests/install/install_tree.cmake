@@ -18,8 +18,11 @@ set(expected
   share/metainfo/${APP_ID}.metainfo.xml
   share/icons/hicolor/scalable/apps/plexaro.svg
   share/man/man1/plexaro-cli.1.gz
+  share/man/man1/plexaro.1.gz
   share/doc/plexaro/guide.html
   share/doc/plexaro/plexaro-window.png
+  share/doc/plexaro/copyright
+  share/doc/plexaro/changelog.gz
   lib/systemd/user/plexaro-monitor.service)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/plexaro.png)

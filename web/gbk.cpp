@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,26 @@ class Converter {
  private:
   iconv_t cd_;
 };
+
+// Opening a converter looks both charsets up in the C library's module tables under a
+// process-wide lock, which costs more than converting a small page; every poll of every
+// worker converts a few texts. So each thread keeps the converters it used last (Run
+// starts each conversion from the initial state, so a kept one converts exactly as a new
+// one). Shared pointers keep a converter alive while in use, even if it is dropped meanwhile.
+std::shared_ptr<Converter> ThreadConverter(const char* to, const char* from) {
+  constexpr size_t kKept = 6;
+  struct Kept {
+    std::string to, from;
+    std::shared_ptr<Converter> converter;
+  };
+  thread_local std::vector<Kept> kept;
+  for (const Kept& entry : kept) {
+    if (entry.to == to && entry.from == from) return entry.converter;
+  }
+  if (kept.size() == kKept) kept.erase(kept.begin());
+  kept.push_back({to, from, std::make_shared<Converter>(to, from)});
+  return kept.back().converter;
+}
 
 // Converts through UTF-32 so that an undecodable input sequence and a character GBK
 // lacks are told apart and each becomes exactly one "?".
@@ -162,23 +183,22 @@ std::string GbkToUtf8Aligned(std::string_view gbkBytes) {
 
 bool ConvertToGbk(std::string_view bytes, const char* charset, Text& out) {
   out.clear();
-  Converter decoder("UTF-32LE", charset);
-  if (!decoder.ok()) return false;
+  std::shared_ptr<Converter> decoder = ThreadConverter("UTF-32LE", charset);
+  if (!decoder->ok()) return false;
   std::string utf32;
-  DecodeToUtf32(decoder, bytes, utf32);
-  Converter encoder("GBK", "UTF-32LE");
-  encoder.Run(utf32, out, "?", 4);
+  DecodeToUtf32(*decoder, bytes, utf32);
+  ThreadConverter("GBK", "UTF-32LE")->Run(utf32, out, "?", 4);
   return true;
 }
 
 bool ConvertFromGbk(std::string_view gbkBytes, const char* charset, std::string& out) {
   out.clear();
-  Converter decoder("UTF-32LE", "GBK");
-  Converter encoder(charset, "UTF-32LE");
-  if (!decoder.ok() || !encoder.ok()) return false;
+  std::shared_ptr<Converter> decoder = ThreadConverter("UTF-32LE", "GBK");
+  std::shared_ptr<Converter> encoder = ThreadConverter(charset, "UTF-32LE");
+  if (!decoder->ok() || !encoder->ok()) return false;
   std::string utf32;
-  DecodeToUtf32(decoder, gbkBytes, utf32);
-  encoder.Run(utf32, out, "?", 4);
+  DecodeToUtf32(*decoder, gbkBytes, utf32);
+  encoder->Run(utf32, out, "?", 4);
   return true;
 }
 
@@ -198,9 +218,8 @@ Text CodePointToGbk(char32_t codePoint) {
   if (codePoint == 0) return Text();
   char utf32[4] = {char(codePoint & 0xFF), char((codePoint >> 8) & 0xFF),
                    char((codePoint >> 16) & 0xFF), char((codePoint >> 24) & 0xFF)};
-  Converter encoder("GBK", "UTF-32LE");
   Text out;
-  encoder.Run(std::string_view(utf32, 4), out, std::string_view(), 4);
+  ThreadConverter("GBK", "UTF-32LE")->Run(std::string_view(utf32, 4), out, std::string_view(), 4);
   return out;
 }
 

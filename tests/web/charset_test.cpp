@@ -205,6 +205,31 @@ TEST(ConvertToGbk, AgreesWithOneCallPerFailureConversion) {
   }
 }
 
+// A thread keeps the converters it used last; taken in turns, more charsets than it
+// keeps, stateful ones left mid-shift among them, each conversion must start afresh.
+TEST(ConvertToGbk, KeptConvertersStartEveryConversionAfresh) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"ISO-2022-JP", "\x1B$B0l"},  // ends still shifted into JIS X 0208
+      {"ISO-2022-JP", "abc"},
+      {"UTF-7", "+ZeVnLIqe"},  // ends inside a base64 run
+      {"UTF-7", "abc"},
+      {"UTF-8", "\xE4\xB8"},  // ends inside a sequence
+      {"UTF-8", "\xE4\xB8\xAD"},
+      {"UTF-16LE", std::string("\x00\xD8", 2)},
+      {"BIG5", "\xA4\x40"},
+      {"EUC-JP", "\xC6\xFC"},
+      {"SHIFT_JIS", "\x93\xFA"},
+      {"KOI8-R", "\xF0"},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [charset, bytes] : cases) {
+      Text out;
+      ASSERT_TRUE(ConvertToGbk(bytes, charset, out)) << charset;
+      EXPECT_EQ(out, reference::ToGbk(bytes, charset)) << charset << " round " << round;
+    }
+  }
+}
+
 // Two megabytes behind a UTF-16 mark that fail every two bytes decode in one pass; a
 // converter restarted over its whole window at each failure took seconds.
 TEST(DecodeBody, MostlyUnconvertibleUtf16FinishesInOnePass) {

@@ -205,8 +205,18 @@ TEST(ConvertToGbk, AgreesWithOneCallPerFailureConversion) {
   }
 }
 
-// A thread keeps the converters it used last; taken in turns, more charsets than it
-// keeps, stateful ones left mid-shift among them, each conversion must start afresh.
+TEST(GbkToUtf8, AsciiStaysAsItIsBothWays) {
+  for (const std::string& ascii :
+       {std::string(), std::string("a\0b\r\n\x7F", 6), std::string("http://x/?q=1&r=%E4")}) {
+    EXPECT_EQ(GbkToUtf8(ascii), ascii);
+    EXPECT_EQ(Utf8ToGbk(ascii), ascii);
+  }
+  EXPECT_EQ(GbkToUtf8("a" + gbk("中")), "a\xE4\xB8\xAD");
+  EXPECT_EQ(Utf8ToGbk("a\xE4\xB8\xAD"), "a" + gbk("中"));
+}
+
+// Converters are kept and lent again; whatever state the last conversion left one in (a
+// stateful charset left mid-shift, a sequence cut short), the next must start afresh.
 TEST(ConvertToGbk, KeptConvertersStartEveryConversionAfresh) {
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"ISO-2022-JP", "\x1B$B0l"},  // ends still shifted into JIS X 0208

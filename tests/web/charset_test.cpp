@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <random>
+#include <thread>
 
 namespace plexaro {
 namespace {
@@ -203,6 +204,29 @@ TEST(ConvertToGbk, AgreesWithOneCallPerFailureConversion) {
       ASSERT_EQ(out, reference::ToGbk(bytes, charset)) << charset << " round " << round;
     }
   }
+}
+
+// Converters are lent from one pool to every thread; threads converting at once, each in
+// its own charset, must each get what a converter of its own gives.
+TEST(ConvertToGbk, ThreadsConvertingAtOnceAgreeWithTheReference) {
+  const std::vector<const char*> charsets = {"UTF-16LE", "UTF-16BE", "UTF-8", "BIG5"};
+  std::vector<int> mismatches(charsets.size() * 2, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < mismatches.size(); ++t) {
+    threads.emplace_back([&, t] {
+      const char* charset = charsets[t % charsets.size()];
+      std::mt19937 random{static_cast<unsigned>(t)};
+      for (int round = 0; round < 100; ++round) {
+        const std::string bytes = BrokenText(random, size_t(1 + round));
+        Text out;
+        if (!ConvertToGbk(bytes, charset, out) || out != reference::ToGbk(bytes, charset)) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < mismatches.size(); ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 TEST(GbkToUtf8, AsciiStaysAsItIsBothWays) {

@@ -25,32 +25,21 @@ void MonitorRun::RequestStop() {
   Wake();
 }
 
-MonitorRun::WakeGroup& MonitorRun::WakeGroupOf(size_t config, size_t keyword) {
-  return wakeGroups_[(config * 31 + keyword) % kWakeGroups];
-}
-
 bool MonitorRun::PauseUntil(SteadyClock::time_point deadline, size_t config, size_t keyword) {
-  WakeGroup& group = WakeGroupOf(config, keyword);
-  std::unique_lock<std::mutex> lock(group.mutex);
-  return time_.WaitUntil(group.signal, lock, deadline, [&] { return ShouldStop(config, keyword); });
+  std::unique_lock<std::mutex> lock(wakeMutex_);
+  return time_.WaitUntil(wakeSignal_, lock, deadline, [&] { return ShouldStop(config, keyword); });
 }
 
 void MonitorRun::Wake() {
-  for (WakeGroup& group : wakeGroups_) {
-    // Taking the mutex orders the change before a waiter's predicate check.
-    { std::lock_guard<std::mutex> lock(group.mutex); }
-    group.signal.notify_all();
-  }
+  // Taking the mutex orders the change before a waiter's predicate check.
+  { std::lock_guard<std::mutex> lock(wakeMutex_); }
+  wakeSignal_.notify_all();
   pacer_.Wake();
 }
 
-void MonitorRun::WorkerStarted() {
-  CountWorker(+1);
-}
+void MonitorRun::WorkerStarted() { CountWorker(+1); }
 
-void MonitorRun::WorkerEnded() {
-  CountWorker(-1);
-}
+void MonitorRun::WorkerEnded() { CountWorker(-1); }
 
 void MonitorRun::CountWorker(int change) {
   // Counting and publishing under one lock: otherwise two workers starting together can

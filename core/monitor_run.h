@@ -2,7 +2,6 @@
 // shared by its workers and the UI thread.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -85,15 +84,8 @@ class MonitorRun {
   std::atomic<bool> stopRequested_{false};
   std::mutex countMutex_;
   std::atomic<int> runningWorkers_{0};
-  // Pausing workers wait in groups: a thousand threads on one condition variable make
-  // every wait's end and every unlock of its mutex costly in the kernel.
-  struct WakeGroup {
-    std::mutex mutex;
-    std::condition_variable signal;
-  };
-  static constexpr size_t kWakeGroups = 64;
-  WakeGroup& WakeGroupOf(size_t config, size_t keyword);
-  std::array<WakeGroup, kWakeGroups> wakeGroups_;
+  std::mutex wakeMutex_;
+  std::condition_variable wakeSignal_;
   std::mutex trimMutex_;
   SteadyClock::time_point lastTrimTime_;
   SeenListBook seenLists_;

@@ -74,7 +74,10 @@ class CliHost final : public MonitorHost {
       : options_(options), store_(store), configs_(configs), beepSilenced_(beepSilenced) {}
 
   void CaptionChanged(const Text&) override {}
-  void HitsFound(HitBatch batch) override { Queue(std::move(batch)); }
+  // A cycle without new hits prints nothing, so it need not wake the main thread.
+  void HitsFound(HitBatch batch) override {
+    if (!batch.hits.empty()) Queue(std::move(batch));
+  }
   // Only a spell's start is told; a longer rest within it is the same refusal.
   void HostBlockedReported(HostBlocked event) override {
     if (event.spellStarted) Queue(std::move(event));

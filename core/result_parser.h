@@ -27,7 +27,8 @@ class ResultParser {
   ResultParser();
   explicit ResultParser(ResultParserOptions options);
 
-  // Sets up the two text cleaners again; called at the start of every polling cycle.
+  // Sets up the two text cleaners again; called at the start of every polling cycle. The
+  // cleaners share code compiled once per process, so this costs a copy, not a compile.
   void PrepareCycle();
 
   // Where the next pages come from (see ResultParserOptions::pageAddress).

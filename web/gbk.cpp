@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -68,6 +69,63 @@ class Converter {
   iconv_t cd_;
 };
 
+// Opening a converter looks both charsets up in the C library's module tables under a
+// process-wide lock, which costs more than converting a small page, and every poll of
+// every worker converts a few texts. So converters are lent from a small pool shared by
+// all threads and given back after each conversion (Run starts every conversion from the
+// initial state, so a lent one converts exactly as a new one).
+class LentConverter {
+ public:
+  LentConverter(const char* to, const char* from) : key_(std::string(to) + '\0' + from) {
+    {
+      std::lock_guard<std::mutex> lock(PoolMutex());
+      std::vector<Kept>& pool = Pool();
+      auto found = std::find_if(pool.begin(), pool.end(),
+                                [this](const Kept& kept) { return kept.key == key_; });
+      if (found != pool.end()) {
+        converter_ = std::move(found->converter);
+        pool.erase(found);
+      }
+    }
+    if (!converter_) converter_ = std::make_unique<Converter>(to, from);
+  }
+  ~LentConverter() {
+    if (!converter_->ok()) return;
+    std::unique_ptr<Converter> dropped;
+    std::lock_guard<std::mutex> lock(PoolMutex());
+    std::vector<Kept>& pool = Pool();
+    if (pool.size() == kPoolSize) {
+      dropped = std::move(pool.front().converter);
+      pool.erase(pool.begin());
+    }
+    pool.push_back({std::move(key_), std::move(converter_)});
+  }
+  LentConverter(const LentConverter&) = delete;
+  LentConverter& operator=(const LentConverter&) = delete;
+
+  Converter& operator*() const { return *converter_; }
+  Converter* operator->() const { return converter_.get(); }
+
+ private:
+  static constexpr size_t kPoolSize = 16;
+  struct Kept {
+    std::string key;  // target and source charset
+    std::unique_ptr<Converter> converter;
+  };
+  // Never destroyed, so a conversion on a thread that outlives main still finds them.
+  static std::mutex& PoolMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+  }
+  static std::vector<Kept>& Pool() {
+    static auto* pool = new std::vector<Kept>;
+    return *pool;
+  }
+
+  std::string key_;
+  std::unique_ptr<Converter> converter_;
+};
+
 // Converts through UTF-32 so that an undecodable input sequence and a character GBK
 // lacks are told apart and each becomes exactly one "?".
 void DecodeToUtf32(Converter& decoder, std::string_view bytes, std::string& utf32) {
@@ -122,6 +180,11 @@ char* PutUtf8(char* out, char16_t code) {
   return out;
 }
 
+// ASCII is the same bytes in GBK and UTF-8; addresses and paths mostly are nothing else.
+bool AllAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 }  // namespace
 
 std::string GbkToUtf8Aligned(std::string_view gbkBytes) {
@@ -162,33 +225,36 @@ std::string GbkToUtf8Aligned(std::string_view gbkBytes) {
 
 bool ConvertToGbk(std::string_view bytes, const char* charset, Text& out) {
   out.clear();
-  Converter decoder("UTF-32LE", charset);
-  if (!decoder.ok()) return false;
   std::string utf32;
-  DecodeToUtf32(decoder, bytes, utf32);
-  Converter encoder("GBK", "UTF-32LE");
-  encoder.Run(utf32, out, "?", 4);
+  {
+    LentConverter decoder("UTF-32LE", charset);
+    if (!decoder->ok()) return false;
+    DecodeToUtf32(*decoder, bytes, utf32);
+  }
+  LentConverter("GBK", "UTF-32LE")->Run(utf32, out, "?", 4);
   return true;
 }
 
 bool ConvertFromGbk(std::string_view gbkBytes, const char* charset, std::string& out) {
   out.clear();
-  Converter decoder("UTF-32LE", "GBK");
-  Converter encoder(charset, "UTF-32LE");
-  if (!decoder.ok() || !encoder.ok()) return false;
+  LentConverter decoder("UTF-32LE", "GBK");
+  LentConverter encoder(charset, "UTF-32LE");
+  if (!decoder->ok() || !encoder->ok()) return false;
   std::string utf32;
-  DecodeToUtf32(decoder, gbkBytes, utf32);
-  encoder.Run(utf32, out, "?", 4);
+  DecodeToUtf32(*decoder, gbkBytes, utf32);
+  encoder->Run(utf32, out, "?", 4);
   return true;
 }
 
 Text Utf8ToGbk(std::string_view utf8) {
+  if (AllAscii(utf8)) return Text(utf8);
   Text out;
   ConvertToGbk(utf8, "UTF-8", out);
   return out;
 }
 
 std::string GbkToUtf8(std::string_view gbkBytes) {
+  if (AllAscii(gbkBytes)) return std::string(gbkBytes);
   std::string out;
   ConvertFromGbk(gbkBytes, "UTF-8", out);
   return out;
@@ -198,9 +264,8 @@ Text CodePointToGbk(char32_t codePoint) {
   if (codePoint == 0) return Text();
   char utf32[4] = {char(codePoint & 0xFF), char((codePoint >> 8) & 0xFF),
                    char((codePoint >> 16) & 0xFF), char((codePoint >> 24) & 0xFF)};
-  Converter encoder("GBK", "UTF-32LE");
   Text out;
-  encoder.Run(std::string_view(utf32, 4), out, std::string_view(), 4);
+  LentConverter("GBK", "UTF-32LE")->Run(std::string_view(utf32, 4), out, std::string_view(), 4);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "web/files.h"
 #include "web/gbk.h"
@@ -301,6 +302,32 @@ TEST(ResultParser, ReadsTheRealWebPageWithAbsoluteAddresses) {
     EXPECT_TRUE(hits[i].address.starts_with("http")) << hits[i].address;
     EXPECT_EQ(hits[i].address.find("&amp;"), Text::npos) << hits[i].address;
   }
+}
+
+// Every parser shares the compiled text cleaners; parsers on many threads, each
+// starting new cycles, must cut the page exactly as a lone parser does.
+TEST(ResultParser, ParsersOnManyThreadsCutThePageAlike) {
+  ByteSet bytes;
+  ASSERT_TRUE(ReadWholeFile(PLEXARO_FIXTURES "/sogou/web-2021-results.html", bytes));
+  const Text page = Utf8ToGbk(bytes);
+  auto fixedNow = [] { return std::time_t(1700000000); };
+  ResultParser lone(ResultParserOptions{fixedNow, {}});
+  const std::vector<HitRecord> expected = ParseAll(lone, page, Source(kGeneralWeb));
+  ASSERT_EQ(expected.size(), 12u);
+  constexpr int kThreads = 8;
+  std::vector<std::vector<HitRecord>> results(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ResultParser parser(ResultParserOptions{fixedNow, {}});
+      for (int cycle = 0; cycle < 5; ++cycle) {
+        parser.PrepareCycle();
+        results[t] = ParseAll(parser, page, Source(kGeneralWeb));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::vector<HitRecord>& hits : results) EXPECT_TRUE(hits == expected);
 }
 
 TEST(ExtractSnuid, TakesTheValueUpToTheSemicolon) {

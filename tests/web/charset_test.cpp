@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <random>
+#include <thread>
 
 namespace plexaro {
 namespace {
@@ -201,6 +202,64 @@ TEST(ConvertToGbk, AgreesWithOneCallPerFailureConversion) {
       Text out;
       ASSERT_TRUE(ConvertToGbk(bytes, charset, out));
       ASSERT_EQ(out, reference::ToGbk(bytes, charset)) << charset << " round " << round;
+    }
+  }
+}
+
+// Converters are lent from one pool to every thread; threads converting at once, each in
+// its own charset, must each get what a converter of its own gives.
+TEST(ConvertToGbk, ThreadsConvertingAtOnceAgreeWithTheReference) {
+  const std::vector<const char*> charsets = {"UTF-16LE", "UTF-16BE", "UTF-8", "BIG5"};
+  std::vector<int> mismatches(charsets.size() * 2, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < mismatches.size(); ++t) {
+    threads.emplace_back([&, t] {
+      const char* charset = charsets[t % charsets.size()];
+      std::mt19937 random{static_cast<unsigned>(t)};
+      for (int round = 0; round < 100; ++round) {
+        const std::string bytes = BrokenText(random, size_t(1 + round));
+        Text out;
+        if (!ConvertToGbk(bytes, charset, out) || out != reference::ToGbk(bytes, charset)) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < mismatches.size(); ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+TEST(GbkToUtf8, AsciiStaysAsItIsBothWays) {
+  for (const std::string& ascii :
+       {std::string(), std::string("a\0b\r\n\x7F", 6), std::string("http://x/?q=1&r=%E4")}) {
+    EXPECT_EQ(GbkToUtf8(ascii), ascii);
+    EXPECT_EQ(Utf8ToGbk(ascii), ascii);
+  }
+  EXPECT_EQ(GbkToUtf8("a" + gbk("中")), "a\xE4\xB8\xAD");
+  EXPECT_EQ(Utf8ToGbk("a\xE4\xB8\xAD"), "a" + gbk("中"));
+}
+
+// Converters are kept and lent again; whatever state the last conversion left one in (a
+// stateful charset left mid-shift, a sequence cut short), the next must start afresh.
+TEST(ConvertToGbk, KeptConvertersStartEveryConversionAfresh) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"ISO-2022-JP", "\x1B$B0l"},  // ends still shifted into JIS X 0208
+      {"ISO-2022-JP", "abc"},
+      {"UTF-7", "+ZeVnLIqe"},  // ends inside a base64 run
+      {"UTF-7", "abc"},
+      {"UTF-8", "\xE4\xB8"},  // ends inside a sequence
+      {"UTF-8", "\xE4\xB8\xAD"},
+      {"UTF-16LE", std::string("\x00\xD8", 2)},
+      {"BIG5", "\xA4\x40"},
+      {"EUC-JP", "\xC6\xFC"},
+      {"SHIFT_JIS", "\x93\xFA"},
+      {"KOI8-R", "\xF0"},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [charset, bytes] : cases) {
+      Text out;
+      ASSERT_TRUE(ConvertToGbk(bytes, charset, out)) << charset;
+      EXPECT_EQ(out, reference::ToGbk(bytes, charset)) << charset << " round " << round;
     }
   }
 }

@@ -2,8 +2,10 @@
 
 #include <errno.h>
 #include <iconv.h>
+#include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -180,6 +182,86 @@ char* PutUtf8(char* out, char16_t code) {
   return out;
 }
 
+// GBK bytes of BMP code points, each found by iconv the first time it is met and kept:
+// a page of text uses a few thousand characters at most, and every poll of every keyword
+// converts a page, so the table saves iconv's two passes through UTF-32 on all later ones.
+// An entry is 0 until known, else kKnown | length << 16 | bytes (length 0: GBK lacks it).
+class EncodeCache {
+ public:
+  // Appends the GBK form of `code` (U+0000..U+FFFF, no surrogate), "?" when GBK lacks it.
+  void Append(char16_t code, std::string& out) {
+    uint32_t entry = entries_[code].load(std::memory_order_relaxed);
+    if (entry == 0) {
+      entry = Encode(code);
+      entries_[code].store(entry, std::memory_order_relaxed);
+    }
+    switch ((entry >> 16) & 3) {
+      case 0:
+        out += '?';
+        break;
+      case 1:
+        out += char(entry & 0xFF);
+        break;
+      default:
+        out += char((entry >> 8) & 0xFF);
+        out += char(entry & 0xFF);
+    }
+  }
+
+ private:
+  static constexpr uint32_t kKnown = 1u << 31;
+
+  static uint32_t Encode(char16_t code) {
+    char utf32[4] = {char(code & 0xFF), char(code >> 8), 0, 0};
+    std::string bytes;
+    LentConverter("GBK", "UTF-32LE")->Run(std::string_view(utf32, 4), bytes, {}, 4);
+    uint32_t value = 0;
+    for (char byte : bytes) value = value << 8 | uint8_t(byte);
+    // GBK gives one or two bytes; anything else is taken as lacking, as iconv failing.
+    if (bytes.size() != 1 && bytes.size() != 2) return kKnown;
+    return kKnown | uint32_t(bytes.size()) << 16 | value;
+  }
+
+  std::atomic<uint32_t> entries_[0x10000] = {};
+};
+
+// UTF-8 to GBK without iconv for text of well-formed characters of the Basic Multilingual
+// Plane, which is what pages are; false, with `out` unspecified, for anything else
+// (ill-formed or overlong sequences, surrogates, characters beyond U+FFFF), which the
+// caller leaves to iconv so that every such input keeps iconv's exact result.
+bool Utf8BmpToGbk(std::string_view utf8, std::string& out) {
+  static EncodeCache* cache = new EncodeCache;  // never destroyed: threads may outlive main
+  out.clear();
+  out.reserve(utf8.size());
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = in + utf8.size();
+  auto trail = [&](int i) { return (in[i] & 0xC0) == 0x80; };
+  while (in < end) {
+    unsigned char lead = *in;
+    if (lead < 0x80) {
+      // Markup is mostly ASCII: copy each run of it at once.
+      const auto* run = std::find_if(in, end, [](unsigned char c) { return c >= 0x80; });
+      out.append(reinterpret_cast<const char*>(in), size_t(run - in));
+      in = run;
+    } else if (lead >= 0xC2 && lead <= 0xDF && end - in >= 2 && trail(1)) {
+      cache->Append(char16_t((lead & 0x1F) << 6 | (in[1] & 0x3F)), out);
+      in += 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF && end - in >= 3 && trail(1) && trail(2)) {
+      char16_t code = char16_t((lead & 0x0F) << 12 | (in[1] & 0x3F) << 6 | (in[2] & 0x3F));
+      if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)) return false;
+      cache->Append(code, out);
+      in += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsUtf8Name(const char* charset) {
+  return strcasecmp(charset, "UTF-8") == 0 || strcasecmp(charset, "UTF8") == 0;
+}
+
 // ASCII is the same bytes in GBK and UTF-8; addresses and paths mostly are nothing else.
 bool AllAscii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
@@ -224,6 +306,7 @@ std::string GbkToUtf8Aligned(std::string_view gbkBytes) {
 }
 
 bool ConvertToGbk(std::string_view bytes, const char* charset, Text& out) {
+  if (IsUtf8Name(charset) && Utf8BmpToGbk(bytes, out)) return true;
   out.clear();
   std::string utf32;
   {

@@ -206,6 +206,52 @@ TEST(ConvertToGbk, AgreesWithOneCallPerFailureConversion) {
   }
 }
 
+// UTF-8 made of whole characters of the Basic Multilingual Plane is converted without
+// iconv; every such character, met first or again, in any neighbourhood, and every text
+// that is not of that kind must still give exactly what iconv gives.
+TEST(ConvertToGbk, Utf8GivesWhatIconvGivesForEveryCharacter) {
+  auto utf8 = [](char32_t code) {
+    std::string bytes;
+    if (code < 0x80) {
+      bytes += char(code);
+    } else if (code < 0x800) {
+      bytes += char(0xC0 | code >> 6);
+      bytes += char(0x80 | (code & 0x3F));
+    } else {
+      bytes += char(0xE0 | code >> 12);
+      bytes += char(0x80 | ((code >> 6) & 0x3F));
+      bytes += char(0x80 | (code & 0x3F));
+    }
+    return bytes;
+  };
+  std::string everything;
+  for (char32_t code = 0; code <= 0xFFFF; ++code) {
+    if (code < 0xD800 || code > 0xDFFF) everything += utf8(code) + "|";
+  }
+  const std::string expected = reference::ToGbk(everything, "UTF-8");
+  for (int round = 0; round < 2; ++round) {  // the second finds every character known
+    Text out;
+    ASSERT_TRUE(ConvertToGbk(everything, "UTF-8", out));
+    ASSERT_EQ(out, expected) << "round " << round;
+  }
+  const std::vector<std::string> others = {
+      "\xEF\xBB\xBF"
+      "a\xE4\xB8\xAD",                 // a byte-order mark
+      "\xE4\xB8\xAD\xF0\x9F\x98\x80",  // beyond U+FFFF
+      "\xC0\xAF\xE0\x80\xAF",          // overlong
+      "\xED\xA0\x80\xE4\xB8\xAD",      // a surrogate
+      "\xE4\xB8",                      // cut short
+      "\x80\xE4\xB8\xAD",              // a stray trail byte
+  };
+  for (const std::string& bytes : others) {
+    for (const char* charset : {"UTF-8", "utf8"}) {
+      Text out;
+      ASSERT_TRUE(ConvertToGbk(bytes, charset, out));
+      EXPECT_EQ(out, reference::ToGbk(bytes, "UTF-8")) << charset;
+    }
+  }
+}
+
 // Converters are lent from one pool to every thread; threads converting at once, each in
 // its own charset, must each get what a converter of its own gives.
 TEST(ConvertToGbk, ThreadsConvertingAtOnceAgreeWithTheReference) {

@@ -1,7 +1,12 @@
 // Charset detection and decoding of a body, conversion between charsets, and decoding of
-// character references.
+// character references. UTF-8 to GBK, which skips iconv for ordinary text, must give
+// exactly what iconv gives.
+#include <cstdlib>
+
 #include "fuzz_input.h"
 #include "web/charset.h"
+#include "web/gbk.h"
+#include "web/reference_converter.h"
 #include "web/text_helpers.h"
 
 using namespace plexaro;
@@ -20,5 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LooksLikeUtf8(body);
   ConvertCharset(body, source, target);
   DecodeEntities(decoded);
+  Text gbk;
+  ConvertToGbk(body, "UTF-8", gbk);
+  if (gbk != reference::ToGbk(body, "UTF-8")) std::abort();
   return 0;
 }

@@ -69,25 +69,14 @@ void RunCycles(benchmark::State& state, const ByteSet& body, bool former) {
   state.counters["hits/page"] = double(hits) / double(state.iterations());
 }
 
-void BM_PollCycleRealPage_Former(benchmark::State& state) {
-  RunCycles(state, RealResultPage(), true);
-}
-BENCHMARK(BM_PollCycleRealPage_Former)->Unit(benchmark::kMicrosecond);
-
-void BM_PollCycleRealPage_Today(benchmark::State& state) {
-  RunCycles(state, RealResultPage(), false);
-}
-BENCHMARK(BM_PollCycleRealPage_Today)->Unit(benchmark::kMicrosecond);
-
-void BM_PollCycleSmallPage_Former(benchmark::State& state) {
-  RunCycles(state, SmallResultPage(), true);
-}
-BENCHMARK(BM_PollCycleSmallPage_Former)->Unit(benchmark::kMicrosecond);
-
-void BM_PollCycleSmallPage_Today(benchmark::State& state) {
-  RunCycles(state, SmallResultPage(), false);
-}
-BENCHMARK(BM_PollCycleSmallPage_Today)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunCycles, RealPage_Former, RealResultPage(), true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunCycles, RealPage_Today, RealResultPage(), false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunCycles, SmallPage_Former, SmallResultPage(), true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunCycles, SmallPage_Today, SmallResultPage(), false)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace plexaro

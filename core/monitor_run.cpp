@@ -37,9 +37,13 @@ void MonitorRun::Wake() {
   pacer_.Wake();
 }
 
-void MonitorRun::WorkerStarted() { CountWorker(+1); }
+void MonitorRun::WorkerStarted() {
+  CountWorker(+1);
+}
 
-void MonitorRun::WorkerEnded() { CountWorker(-1); }
+void MonitorRun::WorkerEnded() {
+  CountWorker(-1);
+}
 
 void MonitorRun::CountWorker(int change) {
   // Counting and publishing under one lock: otherwise two workers starting together can

@@ -2,14 +2,12 @@
 // key new), and over a file that holds them already with other values (every value
 // changes). Times are per save.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "bench/bench_temp_dir.h"
 #include "core/config_file.h"
+#include "support/temp_dir.h"
 #include "web/files.h"
 #include "web/gbk.h"
 
@@ -37,14 +35,14 @@ void Fill(MonitorConfigList& configs, int variant) {
 }
 
 void BM_SaveConfigsIntoFreshFile(benchmark::State& state) {
-  BenchTempDir dir;
+  TempDir dir;
   MonitorConfigList configs;
   Fill(configs, 0);
   for (auto _ : state) {
     state.PauseTiming();
-    RemoveFile(dir.File(ConfigFileName()));
+    RemoveFile(dir.path() + ConfigFileName());
     auto store = std::make_unique<SettingsStore>();
-    store->OpenStore(dir.File(ConfigFileName()), kFileOnDisk);
+    store->OpenStore(dir.path() + ConfigFileName(), kFileOnDisk);
     state.ResumeTiming();
     SaveMonitorConfigs(*store, configs, false);
     state.PauseTiming();
@@ -55,12 +53,12 @@ void BM_SaveConfigsIntoFreshFile(benchmark::State& state) {
 BENCHMARK(BM_SaveConfigsIntoFreshFile)->Unit(benchmark::kMillisecond);
 
 void BM_SaveChangedConfigs(benchmark::State& state) {
-  BenchTempDir dir;
+  TempDir dir;
   MonitorConfigList variants[2];
   Fill(variants[0], 0);
   Fill(variants[1], 1);
   SettingsStore store;
-  store.OpenStore(dir.File(ConfigFileName()), kFileOnDisk);
+  store.OpenStore(dir.path() + ConfigFileName(), kFileOnDisk);
   SaveMonitorConfigs(store, variants[0], false);
   int next = 1;
   for (auto _ : state) {

@@ -1,15 +1,13 @@
 // Settings store hot paths: writing many new keys into one section of a real file, and
 // reading values back. Per-operation times are in the per_write / per_read counters.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/bench_temp_dir.h"
 #include "settings/settings_store.h"
+#include "support/temp_dir.h"
 #include "web/files.h"
 #include "web/gbk.h"
 
@@ -31,8 +29,8 @@ const Text& Value() {
 }
 
 void BM_WriteTextDistinctKeys(benchmark::State& state) {
-  BenchTempDir dir;
-  const Text path = dir.File("bench.ini");
+  TempDir dir;
+  const Text path = dir.path() + "bench.ini";
   const std::vector<Text> keys = Keys();
   for (auto _ : state) {
     state.PauseTiming();
@@ -53,10 +51,10 @@ void BM_WriteTextDistinctKeys(benchmark::State& state) {
 BENCHMARK(BM_WriteTextDistinctKeys)->Unit(benchmark::kMillisecond);
 
 void BM_ReadText(benchmark::State& state) {
-  BenchTempDir dir;
+  TempDir dir;
   const std::vector<Text> keys = Keys();
   SettingsStore store;
-  store.OpenStore(dir.File("bench.ini"), kFileOnDisk);
+  store.OpenStore(dir.path() + "bench.ini", kFileOnDisk);
   store.SelectSection(gbk("更新列表"));
   store.WriteText("x", "y");
   store.SelectSection(gbk("监测列表"));
